@@ -1,0 +1,20 @@
+# Copies the level, the enemy list and the font into the runtime folder beside the executable.
+find_file(FF_FONT_FILE FreeSansBold.ttf
+  PATHS /usr/share/fonts/truetype/freefont /usr/share/fonts/opentype/freefont /usr/share/fonts
+  NO_DEFAULT_PATH REQUIRED)
+
+set(FF_RUNTIME_DATA
+  "${CMAKE_SOURCE_DIR}/assets/textova_mapa.txt|${FF_RUNTIME_DIR}/textova_mapa.txt"
+  "${CMAKE_SOURCE_DIR}/assets/enemy.txt|${FF_RUNTIME_DIR}/enemy.txt"
+  "${FF_FONT_FILE}|${FF_RUNTIME_DIR}/FreeSansBold.ttf")
+set(FF_RUNTIME_OUTPUTS)
+foreach(pair IN LISTS FF_RUNTIME_DATA)
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 from)
+  list(GET pair 1 to)
+  add_custom_command(OUTPUT "${to}" COMMAND ${CMAKE_COMMAND} -E copy "${from}" "${to}"
+    DEPENDS "${from}" COMMENT "Copying ${to}" VERBATIM)
+  list(APPEND FF_RUNTIME_OUTPUTS "${to}")
+endforeach()
+add_custom_target(runtime_data ALL DEPENDS ${FF_RUNTIME_OUTPUTS})
+add_dependencies(four-figures runtime_data)

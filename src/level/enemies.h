@@ -1,0 +1,34 @@
+#pragma once
+// Patrolling enemies and their list file.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/game_state.h"
+
+struct EnemyListResult {
+    std::vector<Enemy> enemies;         // every enemy read before an error, in file order
+    std::optional<std::string> error;   // what stopped the reading, for a person to fix
+};
+
+// Reads the enemy list format from bytes already in memory.
+EnemyListResult parse_enemy_list(std::string_view bytes);
+
+// One whole number of the list format: white space, an optional sign, ASCII digits with single
+// underscores between them, white space. Nothing outside the 32-bit range.
+std::optional<int> parse_list_integer(std::u32string_view text);
+
+Enemy make_enemy(std::string type, int row, int col_start, int col_end, int speed);
+
+// Empties `enemies` and fills it from "enemy.txt".
+void load_enemies(GameState& state);
+void update_enemies(GameState& state);
+void draw_enemies(GameState& state);
+bool check_enemy_collision(GameState& state, double world_x, double world_y);
+
+// The picture for an enemy's type, direction and step, or nullptr for an unknown type.
+const char* enemy_picture(const Enemy& enemy);
+// Every picture an enemy can show.
+std::vector<std::string> all_enemy_pictures();

@@ -1,0 +1,113 @@
+#pragma once
+// The seam between the game and the machine. The game sees only these plain functions and value
+// types; src/platform/sdl implements them on SDL2 for the real game, src/platform/recording keeps
+// every call for tests and benchmarks. Which one is used is decided when linking.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Defined by each implementation; the game only holds it by reference.
+struct Platform;
+
+struct Color {
+    std::uint8_t r = 0, g = 0, b = 0;
+    friend bool operator==(const Color&, const Color&) = default;
+};
+
+struct Size {
+    int width = 0, height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
+
+// The keys the game tells apart; everything else arrives as `other`.
+enum class Key { space, up, left, right, down, enter, escape, other };
+
+// The arrow keys whose held state the game asks for.
+enum class HeldKey { up, left, right };
+
+// Handles handed out by the platform. Zero is never a valid handle.
+struct Font {
+    int id = 0;
+    friend bool operator==(const Font&, const Font&) = default;
+};
+struct Effect {
+    int id = 0;
+    friend bool operator==(const Effect&, const Effect&) = default;
+};
+
+// The callables the frame loop drives; it knows nothing else of the game.
+struct Hooks {
+    std::function<void()> update;
+    std::function<void()> draw;
+    std::function<void(Key)> on_key_down;
+    std::function<void(int x, int y)> on_mouse_down;
+    std::function<void()> interval;  // called every interval_seconds on the loop's own clock
+    double interval_seconds = 0.125;
+};
+
+// --- Diagnostics -----------------------------------------------------------------------------
+// One line on standard output, flushed at once.
+void say(Platform& p, std::string_view line);
+
+// --- Process and files -----------------------------------------------------------------------
+// The folder that holds the running executable (absolute), or empty when it cannot be found.
+std::string application_folder(Platform& p);
+
+// --- Video -----------------------------------------------------------------------------------
+bool init_video(Platform& p, std::string& error);
+// The primary display's size in pixels.
+std::optional<Size> display_size(Platform& p, std::string& error);
+// Opens the window of the given size (not yet full screen). Title "Four Figures".
+bool open_window(Platform& p, Size size, std::string& error);
+// The icon file the window should carry; an empty path means none.
+void set_icon_path(Platform& p, const std::string& path);
+bool apply_window_icon(Platform& p, std::string& error);
+// Switches the window to full screen at its size; false when the switch failed.
+bool switch_to_fullscreen(Platform& p);
+// Picture names ("tiles/coin_gold.png") are resolved below <root>/images.
+void set_picture_root(Platform& p, const std::string& root);
+
+// --- Drawing (all positions in screen pixels; reals become pixels by floor) -------------------
+void fill_screen(Platform& p, Color color);
+void draw_picture(Platform& p, std::string_view name, double x, double y);
+// Draws the named picture centred on (cx, cy).
+void draw_picture_centred(Platform& p, std::string_view name, double cx, double cy);
+// Decodes the named picture now; false (with the reason) when it cannot be loaded.
+bool preload_picture(Platform& p, std::string_view name, std::string& error);
+
+// Pictures read directly from a file path (the title picture). The platform keeps the decoded
+// picture and decodes again only when the file's size or modification time changes.
+std::optional<Size> load_picture_file(Platform& p, const std::string& path);
+void draw_picture_file(Platform& p, const std::string& path, int x, int y);
+
+// --- Text ------------------------------------------------------------------------------------
+bool init_text(Platform& p, std::string& error);
+// A font of the game's face for a requested size (20 or 40); the point size is the platform's.
+std::optional<Font> load_font(Platform& p, const std::string& file, int requested_size,
+                              std::string& error);
+Size measure_text(Platform& p, Font font, std::string_view text);
+// Antialiased text with its top-left corner at (x, y).
+void draw_text(Platform& p, Font font, std::string_view text, Color color, int x, int y);
+
+// --- Input -----------------------------------------------------------------------------------
+bool is_held(Platform& p, HeldKey key);
+
+// --- Sound -----------------------------------------------------------------------------------
+bool init_audio(Platform& p, std::string& error);
+std::optional<Effect> load_effect(Platform& p, const std::string& path, std::string& error);
+void play_effect(Platform& p, Effect effect);
+// Loads a track into the one music player (replacing what it held) without playing it.
+bool load_music(Platform& p, const std::string& path, std::string& error);
+// Loads a track into the music player and plays it looped without end.
+void play_music(Platform& p, const std::string& path);
+
+// --- Frame loop ------------------------------------------------------------------------------
+// Runs until the window is closed, Escape is pressed or the system asks the program to quit.
+void run_frame_loop(Platform& p, const Hooks& hooks);
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+// The recording platform: keeps every draw call, sound, music start and line in order, and lets a
+// test choose the held keys and the machine's answers. Used by tests and benchmarks.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+struct DrawCall {
+    enum class Kind { fill, picture, picture_centred, picture_file, text };
+    Kind kind = Kind::fill;
+    std::string name;  // picture name, file path or text
+    double x = 0;
+    double y = 0;
+    Color color;
+    Font font;
+    friend bool operator==(const DrawCall&, const DrawCall&) = default;
+};
+
+struct SoundCall {
+    enum class Kind { effect, music };
+    Kind kind = Kind::effect;
+    std::string file;
+    friend bool operator==(const SoundCall&, const SoundCall&) = default;
+};
+
+struct Platform {
+    // --- What the machine answers (set by the test) ---
+    std::string application_folder;       // empty: the current folder
+    Size display{1280, 720};
+    bool video_works = true;
+    bool audio_works = true;
+    bool fullscreen_works = true;
+    // Pictures read by file path (the title picture), by path; absent means unreadable.
+    std::map<std::string, Size> picture_files;
+    bool held_up = false, held_left = false, held_right = false;
+    // Drives the frame loop when set; called once per frame until it gives false.
+    std::function<bool(Platform&, const Hooks&, long frame)> loop_script;
+
+    // --- What the game did ---
+    std::vector<std::string> lines;
+    std::vector<DrawCall> draws;
+    std::vector<SoundCall> sounds;
+    std::string icon_path;
+    bool icon_applied = false;
+    int fullscreen_switches = 0;
+    bool keep_draws = true;   // benchmarks turn this off and only count
+    long draw_count = 0;
+    bool echo_lines = false;  // also print each line, for reading a failing replay
+
+    // --- Internal ---
+    std::string picture_root;
+    std::vector<std::string> effect_files;  // by handle - 1
+};
+
+// Sizes of fake text: every character is half the font's requested size wide.
+Size recorded_text_size(Font font, std::string_view text);
+
+}  // namespace platform

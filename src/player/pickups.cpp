@@ -1,0 +1,94 @@
+#include "player/pickups.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "player/touch.h"
+#include "shell/game_state.h"
+
+namespace {
+
+// Clears the first cell under a touch corner that holds one of `tiles`; cells that do not exist
+// are skipped. Gives whether one was cleared.
+bool take_tile(GameState& state, double world_x, double world_y, std::u32string_view tiles) {
+    for (const Point& corner : touch_corners(world_x, world_y)) {
+        const long long row = cell_index(corner.y), col = cell_index(corner.x);
+        const std::optional<char32_t> tile = cell_at(state.text_map, row, col);
+        if (tile && tiles.find(*tile) != std::u32string_view::npos) {
+            set_cell(state.text_map, row, col, U' ');
+            return true;
+        }
+    }
+    return false;
+}
+
+bool collect_key(GameState& state, double world_x, double world_y, char32_t tile, bool& flag) {
+    if (!take_tile(state, world_x, world_y, std::u32string_view(&tile, 1))) return false;
+    flag = true;
+    platform::play_effect(io(state), state.gem_sound);
+    return true;
+}
+
+bool collect_gem(GameState& state, double world_x, double world_y, char32_t tile, bool& flag, const char* line) {
+    if (!take_tile(state, world_x, world_y, std::u32string_view(&tile, 1))) return false;
+    flag = true;
+    platform::play_effect(io(state), state.gem_sound);
+    say(state, line);
+    return true;
+}
+
+}  // namespace
+
+bool collect_blue_key(GameState& state, double world_x, double world_y) {
+    return collect_key(state, world_x, world_y, U'[', state.has_blue_key);
+}
+bool collect_green_key(GameState& state, double world_x, double world_y) {
+    return collect_key(state, world_x, world_y, U'<', state.has_green_key);
+}
+bool collect_red_key(GameState& state, double world_x, double world_y) {
+    return collect_key(state, world_x, world_y, U'(', state.has_red_key);
+}
+bool collect_yellow_key(GameState& state, double world_x, double world_y) {
+    return collect_key(state, world_x, world_y, U'{', state.has_yellow_key);
+}
+
+bool collect_coins(GameState& state, double world_x, double world_y) {
+    if (!take_tile(state, world_x, world_y, U"cC")) return false;
+    state.coins += 1;
+    platform::play_effect(io(state), state.coin_sound);
+    return true;
+}
+
+bool collect_blue_gem(GameState& state, double world_x, double world_y) {
+    return collect_gem(state, world_x, world_y, U'V', state.has_blue_gem, "Blue gem collected!");
+}
+bool collect_green_gem(GameState& state, double world_x, double world_y) {
+    return collect_gem(state, world_x, world_y, U'B', state.has_green_gem, "Green gem collected!");
+}
+bool collect_red_gem(GameState& state, double world_x, double world_y) {
+    return collect_gem(state, world_x, world_y, U'N', state.has_red_gem, "Red gem collected!");
+}
+bool collect_yellow_gem(GameState& state, double world_x, double world_y) {
+    return collect_gem(state, world_x, world_y, U'M', state.has_yellow_gem, "Yellow gem collected!");
+}
+
+bool check_heart_collision(GameState& state, double world_x, double world_y) {
+    if (!take_tile(state, world_x, world_y, U"s")) return false;
+    state.current_health = std::min(state.max_health, state.current_health + 2);
+    say(state, "Heart collected! Health: " + std::to_string(state.current_health));
+    return true;
+}
+
+void check_pickups(GameState& state, double world_x, double world_y) {
+    collect_blue_key(state, world_x, world_y);
+    collect_green_key(state, world_x, world_y);
+    collect_red_key(state, world_x, world_y);
+    collect_yellow_key(state, world_x, world_y);
+    collect_coins(state, world_x, world_y);
+    collect_blue_gem(state, world_x, world_y);
+    collect_green_gem(state, world_x, world_y);
+    collect_red_gem(state, world_x, world_y);
+    collect_yellow_gem(state, world_x, world_y);
+    check_heart_collision(state, world_x, world_y);
+}

@@ -1,0 +1,142 @@
+#include "player/use_action.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include "player/touch.h"
+#include "shell/game_state.h"
+
+namespace {
+
+constexpr CellPos LEVER_CELL{2, 8};
+constexpr std::array<CellPos, 2> LEVER_GATE{{{1, 12}, {2, 12}}};
+
+struct Pedestal {
+    char32_t tile;
+    bool GameState::*gem;
+    bool GameState::*figure;
+    const char* served_line;
+    const char* missing_line;
+};
+
+// The cell of the first touch corner that holds `tile` (cells that do not exist are skipped).
+std::optional<CellPos> touched_cell(const GameState& state, double world_x, double world_y, char32_t tile) {
+    for (const Point& corner : touch_corners(world_x, world_y)) {
+        const long long row = cell_index(corner.y), col = cell_index(corner.x);
+        if (cell_at(state.text_map, row, col) == tile) return CellPos{static_cast<int>(row), static_cast<int>(col)};
+    }
+    return std::nullopt;
+}
+
+bool serve_pedestal(GameState& state, double world_x, double world_y, const Pedestal& pedestal) {
+    const std::optional<CellPos> cell = touched_cell(state, world_x, world_y, pedestal.tile);
+    if (!cell) return false;
+    if (!(state.*pedestal.gem)) {
+        say(state, pedestal.missing_line);
+        return false;
+    }
+    set_cell(state.text_map, cell->row, cell->col, U' ');
+    state.*pedestal.gem = false;
+    state.*pedestal.figure = true;
+    say(state, pedestal.served_line);
+    return true;
+}
+
+bool open_door(GameState& state, double world_x, double world_y, char32_t lock, const char* line) {
+    const long long row = cell_index(world_y);
+    for (double x : {world_x, world_x - 64, world_x + 64}) {
+        const long long col = cell_index(x);
+        if (cell_at(state.text_map, row, col) != lock) continue;
+        set_cell(state.text_map, row, col, U' ');
+        // The door's upper half goes with it; a row too short to have that cell is left alone.
+        if (row > 0) set_cell(state.text_map, row - 1, col, U' ');
+        say(state, line);
+        return true;
+    }
+    return false;
+}
+
+void draw_labels(GameState& state, std::size_t slot, const char* text, platform::Color color) {
+    const std::vector<CellPos>& cells = state.text_map.pedestal_cells[slot];
+    // Only rows whose label can pass the bounds below are visited, in row-major order.
+    const double first_row = std::floor((state.camera_y - 20) / 64);
+    auto it = std::lower_bound(cells.begin(), cells.end(),
+                               CellPos{static_cast<int>(std::clamp(first_row, -1.0, 2e9)), -1});
+    for (; it != cells.end(); ++it) {
+        const double x = it->col * 64.0 - state.camera_x;
+        const double y = it->row * 64.0 - state.camera_y - 30;
+        if (y > state.HEIGHT + 50) break;
+        if (cell_at(state.text_map, it->row, it->col) != PEDESTAL_TILES[slot]) continue;
+        if (x < -50 || x > state.WIDTH + 50 || y < -50) continue;
+        platform::draw_text(io(state), state.font, text, color, static_cast<int>(std::floor(x)),
+                            static_cast<int>(std::floor(y)));
+    }
+}
+
+}  // namespace
+
+bool interact_with_q_tile(GameState& state, double world_x, double world_y) {
+    return serve_pedestal(state, world_x, world_y,
+                          {U'Q', &GameState::has_blue_gem, &GameState::has_pink_player,
+                           "Q tile activated! Blue gem consumed. Pink player unlocked!",
+                           "Need blue gem to interact with Q tile!"});
+}
+bool interact_with_w_tile(GameState& state, double world_x, double world_y) {
+    return serve_pedestal(state, world_x, world_y,
+                          {U'W', &GameState::has_green_gem, &GameState::has_purple_player,
+                           "W tile activated! Green gem consumed. Purple player unlocked!",
+                           "Need green gem to interact with W tile!"});
+}
+bool interact_with_y_tile(GameState& state, double world_x, double world_y) {
+    return serve_pedestal(state, world_x, world_y,
+                          {U'Y', &GameState::has_yellow_gem, &GameState::has_yellow_player,
+                           "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
+                           "Need yellow gem to interact with Y tile!"});
+}
+bool interact_with_r_tile(GameState& state, double world_x, double world_y) {
+    return serve_pedestal(state, world_x, world_y,
+                          {U'R', &GameState::has_red_gem, &GameState::has_green_player,
+                           "R tile activated! Red gem consumed. Green player unlocked!",
+                           "Need red gem to interact with R tile!"});
+}
+
+bool open_doors(GameState& state, double world_x, double world_y) {
+    return (state.has_blue_key && open_door(state, world_x, world_y, U']', "Blue door unlocked!")) ||
+           (state.has_red_key && open_door(state, world_x, world_y, U')', "Red door unlocked!")) ||
+           (state.has_yellow_key && open_door(state, world_x, world_y, U'}', "Yellow door unlocked!")) ||
+           (state.has_green_key && open_door(state, world_x, world_y, U'>', "Green door unlocked!"));
+}
+
+bool interact_with_lever(GameState& state, double world_x, double world_y) {
+    const std::array<Point, 4> probes{{{world_x - 24, world_y - 24},
+                                       {world_x + 24, world_y - 24},
+                                       {world_x - 24, world_y + 20},
+                                       {world_x + 24, world_y + 20}}};
+    for (const Point& point : probes) {
+        const long long row = cell_index(point.y), col = cell_index(point.x);
+        if (row != LEVER_CELL.row || col != LEVER_CELL.col) continue;
+        if (cell_at(state.text_map, row, col) != U'o') continue;
+        set_cell(state.text_map, row, col, U'O');
+        // A gate cell that the level does not have is left alone.
+        for (const CellPos& gate : LEVER_GATE) set_cell(state.text_map, gate.row, gate.col, U' ');
+        return true;
+    }
+    return false;
+}
+
+void use_action(GameState& state) {
+    const double x = state.camera_x + state.character.x;
+    const double y = state.camera_y + state.character.y;
+    if (interact_with_q_tile(state, x, y) || interact_with_w_tile(state, x, y) || interact_with_y_tile(state, x, y) ||
+        interact_with_r_tile(state, x, y))
+        return;
+    if (open_doors(state, x, y)) return;
+    interact_with_lever(state, x, y);
+}
+
+void draw_text_above_q_tiles(GameState& state) { draw_labels(state, 0, "BLUE GEM", {0, 0, 255}); }
+void draw_text_above_w_tiles(GameState& state) { draw_labels(state, 1, "GREEN GEM", {0, 255, 0}); }
+void draw_text_above_y_tiles(GameState& state) { draw_labels(state, 2, "YELLOW GEM", {255, 255, 0}); }
+void draw_text_above_r_tiles(GameState& state) { draw_labels(state, 3, "RED GEM", {255, 0, 0}); }

@@ -1,0 +1,123 @@
+#include "shell/hooks.h"
+
+#include "audio/sound.h"
+#include "level/enemies.h"
+#include "level/tile_animation.h"
+#include "player/damage.h"
+#include "player/motion.h"
+#include "player/pickups.h"
+#include "player/use_action.h"
+#include "shell/game_state.h"
+#include "shell/phases.h"
+#include "view/play_field.h"
+#include "view/screens.h"
+
+namespace {
+
+constexpr const char* MAP_FILE = "textova_mapa.txt";
+
+// Steps 1 to 3 of both input hooks; gives true when the press was used up by them.
+bool handle_phase_press(GameState& state) {
+    const Phase phase = current_phase(state);
+    if (phase == Phase::won && state.win_timer >= PROMPT_FRAMES) {
+        reset_game(state);
+        return true;
+    }
+    if (health_is_gone(state) && state.game_over_timer >= PROMPT_FRAMES) {
+        reset_game(state);
+        return true;
+    }
+    if (phase == Phase::title) {
+        state.game_started = true;
+        play_game_music(state);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void say(GameState& state, std::string_view line) { platform::say(io(state), line); }
+
+void update(GameState& state) {
+    switch (current_phase(state)) {
+        case Phase::title:
+            return;
+        case Phase::won:
+            state.win_timer += 1;
+            return;
+        case Phase::game_over:
+            state.game_over_timer += 1;
+            return;
+        case Phase::playing:
+            break;
+    }
+    update_invincibility(state);
+    // One world position for the whole frame, even where a step below changes the state.
+    const double x = state.camera_x + state.character.x;
+    const double y = state.camera_y + state.character.y;
+    check_pickups(state, x, y);
+    check_damage_collision(state, x, y);
+    check_enemy_collision(state, x, y);
+    update_enemies(state);
+    update_character_motion(state, x, y);
+}
+
+void set_fullscreen_mode(GameState& state) {
+    if (state.FULLSCREEN && !state.fullscreen_set && platform::switch_to_fullscreen(io(state)))
+        state.fullscreen_set = true;
+}
+
+void draw(GameState& state) {
+    set_fullscreen_mode(state);
+    platform::fill_screen(io(state), {0, 0, 0});
+    if (draw_full_screen(state)) return;
+    draw_play_field(state);
+}
+
+void on_key_down(GameState& state, platform::Key key) {
+    if (handle_phase_press(state)) return;
+    if (key == platform::Key::space) use_action(state);
+}
+
+void on_mouse_down(GameState& state, int, int) { handle_phase_press(state); }
+
+void reset_game(GameState& state) {
+    MapLoadResult loaded = load_text_map(MAP_FILE);
+    if (loaded.map) {
+        state.text_map = std::move(*loaded.map);
+    } else {
+        // The game goes on with the level as it was at start-up rather than with none.
+        say(state, loaded.error + "; restarting with the level as it was loaded at start-up");
+        state.text_map = state.loaded_map;
+    }
+    state.game_started = false;
+    state.current_health = state.max_health;
+    state.game_over_timer = 0;
+    state.win_timer = 0;
+    state.coins = 0;
+    for (bool GameState::*flag :
+         {&GameState::has_blue_key, &GameState::has_green_key, &GameState::has_red_key, &GameState::has_yellow_key,
+          &GameState::has_blue_gem, &GameState::has_green_gem, &GameState::has_red_gem, &GameState::has_yellow_gem,
+          &GameState::has_pink_player, &GameState::has_purple_player, &GameState::has_yellow_player,
+          &GameState::has_green_player})
+        state.*flag = false;
+    const auto [start_x, start_y] = find_start_position(state);
+    state.camera_x = start_x - state.character.x;
+    state.camera_y = start_y - state.character.y;
+    state.character_velocity_y = 0;
+    state.on_ground = false;
+    state.invincibility_timer = 0;
+    load_enemies(state);
+}
+
+platform::Hooks make_hooks(GameState& state) {
+    platform::Hooks hooks;
+    hooks.update = [&state] { update(state); };
+    hooks.draw = [&state] { draw(state); };
+    hooks.on_key_down = [&state](platform::Key key) { on_key_down(state, key); };
+    hooks.on_mouse_down = [&state](int x, int y) { on_mouse_down(state, x, y); };
+    hooks.interval = [&state] { update_tile_animations(state); };
+    hooks.interval_seconds = 0.125;
+    return hooks;
+}

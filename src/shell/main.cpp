@@ -1,0 +1,14 @@
+// Four Figures: a side-view platform game.
+
+#include <iostream>
+
+#include "platform/sdl/sdl_platform.h"
+#include "shell/game_state.h"
+#include "shell/startup.h"
+
+int main() {
+    auto machine = platform::make_sdl_platform();
+    GameState state;
+    state.io = machine.get();
+    return run_game(state, std::cin);
+}

@@ -1,0 +1,142 @@
+#include "shell/startup.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "audio/sound.h"
+#include "level/enemies.h"
+#include "level/read_file.h"
+#include "shell/game_state.h"
+#include "shell/hooks.h"
+#include "shell/text_format.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* MAP_FILE = "textova_mapa.txt";
+constexpr const char* ICON_FILE = "icon.png";
+
+// Prints what is missing and waits for the player to read it. Gives false when a folder is missing.
+bool check_required_folders(GameState& state, std::istream& input) {
+    std::vector<std::string> missing;
+    for (const char* name : {"images", "sounds"}) {
+        std::error_code error;
+        if (!fs::exists(name, error)) missing.emplace_back(name);
+    }
+    if (missing.empty()) return true;
+
+    std::error_code error;
+    const fs::path here = fs::current_path(error);
+    std::vector<std::string> contents;
+    for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
+        contents.push_back(it->path().filename().string());
+    say(state, "ERROR: Missing required directories: " + format_name_list(missing));
+    say(state, "Current directory: " + here.string());
+    say(state, "Directory contents: " + format_name_list(contents));
+    std::cout << "Press Enter to exit..." << std::flush;
+    std::string line;
+    std::getline(input, line);
+    return false;
+}
+
+int stop(GameState& state, const std::string& line) {
+    say(state, line);
+    return 1;
+}
+
+}  // namespace
+
+bool set_window_icon(GameState& state) {
+    if (!file_exists(ICON_FILE)) return false;
+    std::string reason;
+    if (!platform::apply_window_icon(io(state), reason)) {
+        say(state, "Could not load icon: " + reason);
+        return false;
+    }
+    return true;
+}
+
+std::optional<int> start_up(GameState& state, std::istream& input) {
+    platform::Platform& p = io(state);
+
+    // 1. Every relative path of the game is resolved against the executable's own folder.
+    const std::string folder = platform::application_folder(p);
+    std::error_code cd_error;
+    if (!folder.empty()) fs::current_path(folder, cd_error);
+    if (folder.empty() || cd_error)
+        return stop(state, "Could not enter the game's folder " + quote_text(folder) + ": " +
+                               (cd_error ? cd_error.message() : "its location is unknown"));
+
+    // 2. The data folders.
+    if (!check_required_folders(state, input)) return 1;
+
+    // 3. The window icon, as an absolute path, when there is one.
+    if (file_exists(ICON_FILE)) platform::set_icon_path(p, (fs::absolute(ICON_FILE)).string());
+
+    // 4. and 5. The frame loop, its picture root and the display's size.
+    std::string error;
+    if (!platform::init_video(p, error)) return stop(state, "Could not start the video system: " + error);
+    platform::set_picture_root(p, fs::current_path().string());
+    const std::optional<platform::Size> display = platform::display_size(p, error);
+    if (!display) return stop(state, "Could not read the display's size: " + error);
+    state.WIDTH = display->width;
+    state.HEIGHT = display->height;
+    state.FULLSCREEN = true;
+    if (!platform::open_window(p, *display, error)) return stop(state, "Could not open the window: " + error);
+
+    // 6. Fonts and sound.
+    if (!platform::init_text(p, error)) return stop(state, "Could not start the text renderer: " + error);
+    const std::optional<platform::Font> small = platform::load_font(p, FONT_FILE, 20, error);
+    const std::optional<platform::Font> large = small ? platform::load_font(p, FONT_FILE, 40, error) : std::nullopt;
+    if (!small || !large) return stop(state, std::string("Could not load the font ") + FONT_FILE + ": " + error);
+    state.font = *small;
+    state.game_over_font = *large;
+    if (!platform::init_audio(p, error))
+        return stop(state, "Could not start the sound system: " + error +
+                               " (set SDL_AUDIODRIVER=dummy to run the game without sound)");
+
+    // 7. The icon; the game goes on without one.
+    set_window_icon(state);
+
+    // 8. Effects and music.
+    if (!load_sounds(state, error)) return stop(state, error);
+
+    // 9. The level and the start position.
+    MapLoadResult loaded = load_text_map(MAP_FILE);
+    if (!loaded.map) return stop(state, "Could not load the level: " + loaded.error);
+    state.text_map = std::move(*loaded.map);
+    state.loaded_map = state.text_map;
+    state.tile_size = 64;
+    const auto [start_x, start_y] = find_start_position(state);
+
+    // 10. The character, fixed at the screen centre.
+    if (!platform::preload_picture(p, CHARACTER_START_PICTURE, error))
+        return stop(state, std::string("Could not load the character picture images/") + CHARACTER_START_PICTURE +
+                               ": " + error);
+    state.character = {CHARACTER_START_PICTURE, state.WIDTH / 2, state.HEIGHT / 2};
+
+    // 11. and 12. The camera puts the character exactly on the start position.
+    state.character_speed = 5;
+    state.animation_frame = 0;
+    state.animation_speed = 0.2;
+    state.camera_x = start_x - state.character.x;
+    state.camera_y = start_y - state.character.y;
+
+    // 13. and 14. Enemies and the tile animation.
+    load_enemies(state);
+    state.tick_counter_c = state.tick_counter_t = 0;
+    state.c_state = U'c';
+    state.t_state = U't';
+
+    state.fullscreen_set = false;
+    return std::nullopt;
+}
+
+int run_game(GameState& state, std::istream& input) {
+    if (const std::optional<int> status = start_up(state, input)) return *status;
+    platform::run_frame_loop(io(state), make_hooks(state));
+    return 0;
+}

@@ -1,0 +1,54 @@
+#include "view/hud.h"
+
+#include <array>
+#include <string>
+
+#include "shell/game_state.h"
+
+namespace {
+
+struct Slot {
+    bool GameState::*flag;
+    const char* picture;
+};
+
+// Fixed slots, 70 pixels apart: an item's icon never moves up when an earlier one is missing.
+const std::array<Slot, 12> INVENTORY{{
+    {&GameState::has_blue_key, "tiles/hud_key_blue.png"},
+    {&GameState::has_green_key, "tiles/hud_key_green.png"},
+    {&GameState::has_red_key, "tiles/hud_key_red.png"},
+    {&GameState::has_yellow_key, "tiles/hud_key_yellow.png"},
+    {&GameState::has_blue_gem, "tiles/gem_blue.png"},
+    {&GameState::has_green_gem, "tiles/gem_green.png"},
+    {&GameState::has_red_gem, "tiles/gem_red.png"},
+    {&GameState::has_yellow_gem, "tiles/gem_yellow.png"},
+    {&GameState::has_pink_player, "tiles/hud_player_pink.png"},
+    {&GameState::has_purple_player, "tiles/hud_player_purple.png"},
+    {&GameState::has_yellow_player, "tiles/hud_player_yellow.png"},
+    {&GameState::has_green_player, "tiles/hud_player_green.png"},
+}};
+
+constexpr std::array<const char*, 10> DIGITS{
+    "tiles/hud_character_0.png", "tiles/hud_character_1.png", "tiles/hud_character_2.png",
+    "tiles/hud_character_3.png", "tiles/hud_character_4.png", "tiles/hud_character_5.png",
+    "tiles/hud_character_6.png", "tiles/hud_character_7.png", "tiles/hud_character_8.png",
+    "tiles/hud_character_9.png"};
+
+}  // namespace
+
+void draw_health_hearts(GameState& state) {
+    for (int i = 0; i < 5; ++i) {
+        const int h = state.current_health - 2 * i;
+        const char* picture = h >= 2 ? "tiles/hud_heart.png" : (h == 1 ? "tiles/hud_heart_half.png" : "tiles/hud_heart_empty.png");
+        platform::draw_picture(io(state), picture, 10 + i * 37, state.HEIGHT - 32 - 10);
+    }
+}
+
+void draw_hud(GameState& state) {
+    for (std::size_t i = 0; i < INVENTORY.size(); ++i)
+        if (state.*INVENTORY[i].flag) platform::draw_picture(io(state), INVENTORY[i].picture, 10 + 70 * static_cast<int>(i), 10);
+    platform::draw_picture(io(state), "tiles/hud_coin.png", state.WIDTH - 110, 10);
+    const int digit = ((state.coins % 10) + 10) % 10;
+    platform::draw_picture(io(state), DIGITS[static_cast<std::size_t>(digit)], state.WIDTH - 50, 10);
+    draw_health_hearts(state);
+}

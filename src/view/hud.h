@@ -1,0 +1,6 @@
+#pragma once
+struct GameState;
+
+// The inventory row, the coin digit and the health hearts, in screen coordinates.
+void draw_hud(GameState& state);
+void draw_health_hearts(GameState& state);

@@ -1,0 +1,7 @@
+#pragma once
+struct GameState;
+
+// The frame of the playing phase: tiles, enemies, pedestal labels, the character, the HUD.
+void draw_play_field(GameState& state);
+// The tile layer alone.
+void draw_tiles(GameState& state);

@@ -1,0 +1,61 @@
+#include "view/screens.h"
+
+#include "audio/sound.h"
+#include "shell/game_state.h"
+#include "shell/phases.h"
+
+namespace {
+
+constexpr platform::Color BLACK{0, 0, 0};
+constexpr platform::Color WHITE{255, 255, 255};
+constexpr platform::Color RED{255, 0, 0};
+constexpr platform::Color GOLD{255, 215, 0};
+
+// Floor division, so that a picture wider than the screen is cut one pixel more on the left.
+int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+
+}  // namespace
+
+void draw_text_centred(GameState& state, platform::Font font, std::string_view text, platform::Color color, int cx,
+                       int cy) {
+    const platform::Size size = platform::measure_text(io(state), font, text);
+    platform::draw_text(io(state), font, text, color, cx - size.width / 2, cy - size.height / 2);
+}
+
+void draw_title_screen(GameState& state) {
+    platform::fill_screen(io(state), BLACK);
+    if (const std::optional<platform::Size> picture = platform::load_picture_file(io(state), TITLE_PICTURE)) {
+        platform::draw_picture_file(io(state), TITLE_PICTURE, floor_half(state.WIDTH - picture->width), 0);
+        draw_text_centred(state, state.game_over_font, CONTROLS_LINE, WHITE, state.WIDTH / 2, picture->height + 40);
+        draw_text_centred(state, state.game_over_font, CREDIT_LINE, WHITE, state.WIDTH / 2, picture->height + 70);
+    } else {
+        draw_text_centred(state, state.game_over_font, "GAME START", WHITE, state.WIDTH / 2, state.HEIGHT / 3);
+        draw_text_centred(state, state.font, CONTROLS_LINE, WHITE, state.WIDTH / 2, state.HEIGHT / 2);
+        draw_text_centred(state, state.font, CREDIT_LINE, WHITE, state.WIDTH / 2, state.HEIGHT / 2 + 40);
+    }
+    play_title_music(state);
+}
+
+void draw_game_over_screen(GameState& state) {
+    platform::fill_screen(io(state), BLACK);
+    draw_text_centred(state, state.game_over_font, "GAME OVER", RED, state.WIDTH / 2, state.HEIGHT / 2);
+    play_game_over_cue(state);
+    if (state.game_over_timer >= PROMPT_FRAMES)
+        draw_text_centred(state, state.font, CONTINUE_PROMPT, WHITE, state.WIDTH / 2, state.HEIGHT / 2 + 60);
+}
+
+void draw_victory_screen(GameState& state) {
+    platform::fill_screen(io(state), BLACK);
+    draw_text_centred(state, state.game_over_font, "You won!", GOLD, state.WIDTH / 2, state.HEIGHT / 2);
+    play_victory_music(state);
+    if (state.win_timer >= PROMPT_FRAMES)
+        draw_text_centred(state, state.font, CONTINUE_PROMPT, WHITE, state.WIDTH / 2, state.HEIGHT / 2 + 60);
+}
+
+bool draw_full_screen(GameState& state) {
+    if (in_title_phase(state)) draw_title_screen(state);
+    else if (health_is_gone(state)) draw_game_over_screen(state);
+    else if (all_figures_unlocked(state)) draw_victory_screen(state);
+    else return false;
+    return true;
+}
