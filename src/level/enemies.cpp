@@ -144,7 +144,7 @@ EnemyListResult parse_enemy_list(std::string_view bytes) {
             char detail[64];
             std::snprintf(detail, sizeof detail, " (byte 0x%02X at offset %zu of the file)",
                           static_cast<unsigned char>(raw[bad]), start + bad);
-            result.error = line_error(line_number, std::string("is not valid UTF-8 text") + detail);
+            result.error = "line " + std::to_string(line_number) + " is not valid UTF-8 text" + detail;
             return result;
         }
         std::u32string decoded;

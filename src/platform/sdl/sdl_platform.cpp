@@ -1,0 +1,131 @@
+// The SDL platform's life cycle, diagnostics, video start-up and window.
+
+#include "platform/sdl/sdl_platform.h"
+
+#include <cstdio>
+
+#include "platform/sdl/sdl_state.h"
+
+namespace platform {
+
+Platform::~Platform() {
+    // Everything made with a library goes before that library is shut down.
+    if (mixer_open) Mix_HaltMusic();
+    music.reset();
+    effects.clear();
+    if (mixer_open) Mix_CloseAudio();
+    if (audio_started) {
+        Mix_Quit();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+    texts.clear();
+    fonts.clear();
+    if (text_started) TTF_Quit();
+    pictures.clear();
+    picture_files.clear();
+    pads.clear();
+    renderer.reset();
+    window.reset();
+    if (image_started) IMG_Quit();
+    if (sdl_started) SDL_Quit();
+}
+
+namespace {
+void destroy_platform(Platform* p) { delete p; }
+}  // namespace
+
+SdlPlatformPtr make_sdl_platform() { return SdlPlatformPtr(new Platform, &destroy_platform); }
+
+void say(Platform&, std::string_view line) {
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+std::string application_folder(Platform&) {
+    char* base = SDL_GetBasePath();
+    if (!base) return {};
+    std::string folder = base;
+    SDL_free(base);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+bool init_video(Platform& p, std::string& error) {
+    if (!p.sdl_started) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        p.sdl_started = true;
+        // Without pads the game is still whole, so a failure here is not passed on.
+        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
+    }
+    if (!p.image_started) {
+        const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
+        if ((IMG_Init(wanted) & wanted) != wanted) {
+            error = IMG_GetError();
+            return false;
+        }
+        p.image_started = true;
+    }
+    return true;
+}
+
+std::optional<Size> display_size(Platform&, std::string& error) {
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+        error = SDL_GetError();
+        return std::nullopt;
+    }
+    return Size{mode.w, mode.h};
+}
+
+bool open_window(Platform& p, Size size, std::string& error) {
+    // Pixel art stays sharp when the renderer has to scale.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    sdl::WindowPtr window(SDL_CreateWindow("Four Figures", 0, 0, size.width, size.height, SDL_WINDOW_SHOWN));
+    if (!window) {
+        error = SDL_GetError();
+        return false;
+    }
+    // No vsync flag: the frame loop keeps its own time.
+    sdl::RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
+    if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+    if (!renderer) {
+        error = SDL_GetError();
+        return false;
+    }
+    // Textures belong to the renderer they were made with.
+    p.pictures.clear();
+    p.picture_files.clear();
+    p.texts.clear();
+    p.renderer = std::move(renderer);
+    p.window = std::move(window);
+    return true;
+}
+
+void set_icon_path(Platform& p, const std::string& path) { p.icon_path = path; }
+
+bool apply_window_icon(Platform& p, std::string& error) {
+    if (p.icon_path.empty()) return true;
+    if (!p.window) {
+        error = "there is no window";
+        return false;
+    }
+    const sdl::SurfacePtr icon(IMG_Load(p.icon_path.c_str()));
+    if (!icon) {
+        error = IMG_GetError();
+        return false;
+    }
+    SDL_SetWindowIcon(p.window.get(), icon.get());
+    return true;
+}
+
+bool switch_to_fullscreen(Platform& p) {
+    return p.window && SDL_SetWindowFullscreen(p.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+void set_picture_root(Platform& p, const std::string& root) { p.picture_root = root; }
+
+}  // namespace platform

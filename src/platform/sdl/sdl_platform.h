@@ -1,0 +1,15 @@
+#pragma once
+// The real platform, on SDL2. The only way to get one: SDL is started later, by init_video.
+
+#include <memory>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+using SdlPlatformPtr = std::unique_ptr<Platform, void (*)(Platform*)>;
+
+// A fresh platform with nothing started yet; destroying it shuts down everything it started.
+SdlPlatformPtr make_sdl_platform();
+
+}  // namespace platform

@@ -1,0 +1,68 @@
+// Sound: effects by handle on the mixer's channels, and the one music player.
+
+#include "platform/sdl/sdl_state.h"
+
+namespace platform {
+
+bool init_audio(Platform& p, std::string& error) {
+    if (p.mixer_open) return true;
+    if (!p.audio_started) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        p.audio_started = true;
+    }
+    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        error = Mix_GetError();
+        return false;
+    }
+    p.mixer_open = true;
+    return true;
+}
+
+std::optional<Effect> load_effect(Platform& p, const std::string& path, std::string& error) {
+    if (!p.mixer_open) {
+        error = "the sound system is not started";
+        return std::nullopt;
+    }
+    sdl::ChunkPtr chunk(Mix_LoadWAV(path.c_str()));
+    if (!chunk) {
+        error = Mix_GetError();
+        return std::nullopt;
+    }
+    p.effects.push_back(std::move(chunk));
+    return Effect{static_cast<int>(p.effects.size())};
+}
+
+void play_effect(Platform& p, Effect effect) {
+    if (!p.mixer_open || effect.id < 1 || static_cast<std::size_t>(effect.id) > p.effects.size()) return;
+    // With every channel busy the effect is simply not heard.
+    Mix_PlayChannel(-1, p.effects[static_cast<std::size_t>(effect.id - 1)].get(), 0);
+}
+
+bool load_music(Platform& p, const std::string& path, std::string& error) {
+    if (!p.mixer_open) {
+        error = "the sound system is not started";
+        return false;
+    }
+    Mix_HaltMusic();
+    p.music.reset();
+    p.music.reset(Mix_LoadMUS(path.c_str()));
+    if (!p.music) {
+        error = Mix_GetError();
+        return false;
+    }
+    return true;
+}
+
+void play_music(Platform& p, const std::string& path) {
+    std::string error;
+    if (!load_music(p, path, error)) {
+        say(p, "Could not play music " + path + ": " + error);
+        return;
+    }
+    if (Mix_PlayMusic(p.music.get(), -1) != 0) say(p, "Could not play music " + path + ": " + Mix_GetError());
+}
+
+}  // namespace platform

@@ -1,0 +1,142 @@
+#pragma once
+// The SDL platform's state, shared by the files of this folder only. Every SDL resource is owned
+// by a unique_ptr with its own deleter; the destructor shuts the libraries down in order.
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::sdl {
+
+template <typename T, void (*Free)(T*)>
+struct Deleter {
+    void operator()(T* resource) const {
+        if (resource) Free(resource);
+    }
+};
+
+using WindowPtr = std::unique_ptr<SDL_Window, Deleter<SDL_Window, SDL_DestroyWindow>>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, Deleter<SDL_Renderer, SDL_DestroyRenderer>>;
+using TexturePtr = std::unique_ptr<SDL_Texture, Deleter<SDL_Texture, SDL_DestroyTexture>>;
+using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_Surface, SDL_FreeSurface>>;
+using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_Font, TTF_CloseFont>>;
+using ChunkPtr = std::unique_ptr<Mix_Chunk, Deleter<Mix_Chunk, Mix_FreeChunk>>;
+using MusicPtr = std::unique_ptr<Mix_Music, Deleter<Mix_Music, Mix_FreeMusic>>;
+using ControllerPtr =
+    std::unique_ptr<SDL_GameController, Deleter<SDL_GameController, SDL_GameControllerClose>>;
+
+// Lets string maps be searched with a string_view, so a lookup allocates nothing.
+struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+};
+
+// A picture found by name; a null texture is one that could not be loaded and draws as nothing.
+struct Picture {
+    TexturePtr texture;
+    int width = 0;
+    int height = 0;
+};
+
+// A picture read by file path, with what the file was like when it was decoded.
+struct PictureFile {
+    TexturePtr texture;  // null: the file could not be decoded as it is
+    int width = 0;
+    int height = 0;
+    std::uintmax_t file_size = 0;
+    std::filesystem::file_time_type modified{};
+    std::uint64_t checked_in_frame = 0;
+};
+
+// Rendered text is found by font, colour and text; the view form searches without allocating.
+struct TextKeyView {
+    int font = 0;
+    std::uint32_t color = 0;
+    std::string_view text;
+};
+struct TextKey {
+    int font = 0;
+    std::uint32_t color = 0;
+    std::string text;
+};
+struct TextKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(const TextKeyView& key) const {
+        const std::size_t h = std::hash<std::string_view>{}(key.text);
+        return h ^ (static_cast<std::size_t>(key.color) * 0x9E3779B97F4A7C15ull + static_cast<std::size_t>(key.font));
+    }
+    std::size_t operator()(const TextKey& key) const { return (*this)(TextKeyView{key.font, key.color, key.text}); }
+};
+struct TextKeyEqual {
+    using is_transparent = void;
+    static TextKeyView view(const TextKeyView& key) { return key; }
+    static TextKeyView view(const TextKey& key) { return {key.font, key.color, key.text}; }
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const {
+        const TextKeyView x = view(a), y = view(b);
+        return x.font == y.font && x.color == y.color && x.text == y.text;
+    }
+};
+struct RenderedText {
+    TexturePtr texture;
+    int width = 0;
+    int height = 0;
+};
+
+// Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
+inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
+
+struct Pad {
+    SDL_JoystickID id = -1;
+    ControllerPtr controller;
+};
+
+}  // namespace platform::sdl
+
+namespace platform {
+
+struct Platform {
+    Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+    ~Platform();
+
+    // What has been started, so that the destructor stops exactly that.
+    bool sdl_started = false;
+    bool image_started = false;
+    bool text_started = false;
+    bool audio_started = false;
+    bool mixer_open = false;
+
+    sdl::WindowPtr window;
+    sdl::RendererPtr renderer;
+    std::string icon_path;
+
+    std::string picture_root;
+    std::unordered_map<std::string, sdl::Picture, sdl::StringHash, std::equal_to<>> pictures;
+    std::unordered_map<std::string, sdl::PictureFile, sdl::StringHash, std::equal_to<>> picture_files;
+
+    std::vector<sdl::FontPtr> fonts;  // handle = index + 1
+    std::unordered_map<sdl::TextKey, sdl::RenderedText, sdl::TextKeyHash, sdl::TextKeyEqual> texts;
+    std::string text_buffer;  // SDL_ttf wants terminated strings; reused so drawing allocates nothing
+
+    std::vector<sdl::ChunkPtr> effects;  // handle = index + 1
+    sdl::MusicPtr music;
+
+    std::vector<sdl::Pad> pads;
+    std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
+};
+
+}  // namespace platform
