@@ -53,6 +53,10 @@ void land_on_row(GameState& state, double& y, double landing) {
 
 }  // namespace
 
+std::vector<std::string> character_pictures() {
+    return {WALK_RIGHT[0], WALK_RIGHT[1], WALK_LEFT[0], WALK_LEFT[1], JUMP_RIGHT, JUMP_LEFT};
+}
+
 bool check_collision_vertical(GameState& state, double new_x, double new_y) {
     return probe(state, std::array<Point, 3>{{{new_x - 22, new_y + FOOT}, {new_x + 22, new_y + FOOT}, {new_x, new_y + FOOT}}});
 }

@@ -1,5 +1,11 @@
 #pragma once
+#include <string>
+#include <vector>
+
 struct GameState;
+
+// Every picture the character can show.
+std::vector<std::string> character_pictures();
 
 // True when a feet probe of a character centred at (new_x, new_y) lies in a blocking tile.
 bool check_collision_vertical(GameState& state, double new_x, double new_y);

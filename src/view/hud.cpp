@@ -36,6 +36,15 @@ constexpr std::array<const char*, 10> DIGITS{
 
 }  // namespace
 
+std::vector<std::string> hud_pictures() {
+    std::vector<std::string> names;
+    for (const Slot& slot : INVENTORY) names.emplace_back(slot.picture);
+    names.insert(names.end(), DIGITS.begin(), DIGITS.end());
+    for (const char* name : {"tiles/hud_coin.png", "tiles/hud_heart.png", "tiles/hud_heart_half.png", "tiles/hud_heart_empty.png"})
+        names.emplace_back(name);
+    return names;
+}
+
 void draw_health_hearts(GameState& state) {
     for (int i = 0; i < 5; ++i) {
         const int h = state.current_health - 2 * i;

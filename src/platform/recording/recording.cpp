@@ -98,12 +98,24 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
 }
 
 bool is_held(Platform& p, HeldKey key) {
+    for (const PadState& pad : p.pads)
+        if (pad_holds(pad, key)) return true;
     switch (key) {
         case HeldKey::up: return p.held_up;
         case HeldKey::left: return p.held_left;
         case HeldKey::right: return p.held_right;
     }
     return false;
+}
+
+void press_pad_button(Platform& p, const Hooks& hooks, std::size_t pad, PadButton button) {
+    if (p.pads.size() <= pad) p.pads.resize(pad + 1);
+    p.pads[pad].set(button, true);
+    if (const std::optional<Key> key = key_for_pad_button(button); key && hooks.on_key_down) hooks.on_key_down(*key);
+}
+
+void release_pad_button(Platform& p, std::size_t pad, PadButton button) {
+    if (pad < p.pads.size()) p.pads[pad].set(button, false);
 }
 
 bool init_audio(Platform& p, std::string& error) {

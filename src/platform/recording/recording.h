@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/common/gamepad.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -39,6 +40,8 @@ struct Platform {
     // Pictures read by file path (the title picture), by path; absent means unreadable.
     std::map<std::string, Size> picture_files;
     bool held_up = false, held_left = false, held_right = false;
+    // Game pads plugged in; they hold keys as the real frame loop's pads do.
+    std::vector<PadState> pads;
     // Drives the frame loop when set; called once per frame until it gives false.
     std::function<bool(Platform&, const Hooks&, long frame)> loop_script;
 
@@ -57,6 +60,10 @@ struct Platform {
     std::string picture_root;
     std::vector<std::string> effect_files;  // by handle - 1
 };
+
+// A pad button pressed on pad `pad`: held from now on, and the key press it stands for delivered.
+void press_pad_button(Platform& p, const Hooks& hooks, std::size_t pad, PadButton button);
+void release_pad_button(Platform& p, std::size_t pad, PadButton button);
 
 // Sizes of fake text: every character is half the font's requested size wide.
 Size recorded_text_size(Font font, std::string_view text);

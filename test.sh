@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The whole test run: installs what is missing, builds, and runs every test level:
+# unit, replay, level check, soak, art and sound checks and the end-to-end suite (release build with
+# warnings as errors), the unit and replay tests again under ASan + UBSan, and each fuzzer briefly.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/deps.sh
+ff_install_deps "${FF_BUILD_PACKAGES[@]}" "${FF_TEST_PACKAGES[@]}"
+
+jobs=$(nproc)
+failed=()
+
+echo "== Build and test (warnings are errors)"
+cmake --preset ci >/dev/null
+cmake --build --preset ci -j "$jobs"
+ctest --test-dir build/ci --output-on-failure -j "$jobs" || failed+=("tests")
+
+echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake --preset asan >/dev/null
+cmake --build --preset asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L 'unit|replay|soak' || failed+=("sanitizers")
+
+if [ -x scripts/fuzz.sh ]; then
+  echo "== Fuzzers, briefly"
+  scripts/fuzz.sh 20 || failed+=("fuzzing")
+fi
+
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "All tests passed."
