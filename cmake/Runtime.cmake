@@ -16,5 +16,12 @@ foreach(pair IN LISTS FF_RUNTIME_DATA)
     DEPENDS "${from}" COMMENT "Copying ${to}" VERBATIM)
   list(APPEND FF_RUNTIME_OUTPUTS "${to}")
 endforeach()
+# The font travels with its licence: the font package's copyright file and the GPL it names.
+find_file(FF_FONT_COPYRIGHT copyright PATHS /usr/share/doc/fonts-freefont-ttf NO_DEFAULT_PATH REQUIRED)
+find_file(FF_GPL3_TEXT GPL-3 PATHS /usr/share/common-licenses NO_DEFAULT_PATH REQUIRED)
+add_custom_command(OUTPUT "${FF_RUNTIME_DIR}/FreeSansBold.LICENSE.txt"
+  COMMAND ${CMAKE_COMMAND} -E cat "${FF_FONT_COPYRIGHT}" "${FF_GPL3_TEXT}" > "${FF_RUNTIME_DIR}/FreeSansBold.LICENSE.txt"
+  DEPENDS "${FF_FONT_COPYRIGHT}" "${FF_GPL3_TEXT}" COMMENT "Copying the font's licence")
+list(APPEND FF_RUNTIME_OUTPUTS "${FF_RUNTIME_DIR}/FreeSansBold.LICENSE.txt")
 add_custom_target(runtime_data ALL DEPENDS ${FF_RUNTIME_OUTPUTS})
 add_dependencies(four-figures runtime_data)
