@@ -19,7 +19,6 @@ public:
     std::uint64_t due() const;  // the tick at which the next event is due
     void advance() { ++count_; }
     void restart(std::uint64_t origin);  // the next event is due at `origin`
-    std::uint64_t period_ticks() const { return whole_; }
 
 private:
     std::uint64_t origin_;

@@ -26,7 +26,14 @@ std::optional<Effect> load_effect(Platform& p, const std::string& path, std::str
         error = "the sound system is not started";
         return std::nullopt;
     }
-    sdl::ChunkPtr chunk(Mix_LoadWAV(path.c_str()));
+    // The file is closed here rather than by the mixer, which forgets to when the data is too short.
+    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    if (!file) {
+        error = SDL_GetError();
+        return std::nullopt;
+    }
+    sdl::ChunkPtr chunk(Mix_LoadWAV_RW(file, 0));
+    SDL_RWclose(file);
     if (!chunk) {
         error = Mix_GetError();
         return std::nullopt;
