@@ -15,6 +15,9 @@ cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 ctest --test-dir build/ci --output-on-failure -j "$jobs" || failed+=("tests")
 
+echo "== The Debian package: build, install, start, remove"
+scripts/package_test.sh build/ci || failed+=("package")
+
 echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"

@@ -36,20 +36,27 @@ void draw_title_screen(GameState& state) {
     play_title_music(state);
 }
 
-void draw_game_over_screen(GameState& state) {
+namespace {
+
+// Both end screens: one line in the large font, the cue, and the prompt once the phase's timer
+// has reached the restart threshold.
+void draw_end_screen(GameState& state, std::string_view title, platform::Color colour, int timer,
+                     void (*cue)(GameState&)) {
     platform::fill_screen(io(state), BLACK);
-    draw_text_centred(state, state.game_over_font, "GAME OVER", RED, state.WIDTH / 2, state.HEIGHT / 2);
-    play_game_over_cue(state);
-    if (state.game_over_timer >= PROMPT_FRAMES)
+    draw_text_centred(state, state.game_over_font, title, colour, state.WIDTH / 2, state.HEIGHT / 2);
+    cue(state);
+    if (timer >= PROMPT_FRAMES)
         draw_text_centred(state, state.font, CONTINUE_PROMPT, WHITE, state.WIDTH / 2, state.HEIGHT / 2 + 60);
 }
 
+}  // namespace
+
+void draw_game_over_screen(GameState& state) {
+    draw_end_screen(state, "GAME OVER", RED, state.game_over_timer, play_game_over_cue);
+}
+
 void draw_victory_screen(GameState& state) {
-    platform::fill_screen(io(state), BLACK);
-    draw_text_centred(state, state.game_over_font, "You won!", GOLD, state.WIDTH / 2, state.HEIGHT / 2);
-    play_victory_music(state);
-    if (state.win_timer >= PROMPT_FRAMES)
-        draw_text_centred(state, state.font, CONTINUE_PROMPT, WHITE, state.WIDTH / 2, state.HEIGHT / 2 + 60);
+    draw_end_screen(state, "You won!", GOLD, state.win_timer, play_victory_music);
 }
 
 bool draw_full_screen(GameState& state) {
