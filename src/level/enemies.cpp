@@ -149,7 +149,7 @@ EnemyListResult parse_enemy_list(std::string_view bytes) {
         }
         std::u32string decoded;
         decoded.reserve(raw.size());
-        char32_t cp;
+        char32_t cp = 0;
         for (std::size_t i = 0; i < raw.size();) {
             i += decode_utf8(raw, i, cp);
             decoded += cp;

@@ -62,7 +62,7 @@ TextMap make_text_map_utf8(const std::vector<std::string>& rows) {
     std::vector<std::u32string> decoded;
     for (const std::string& line : rows) {
         std::u32string row;
-        char32_t cp;
+        char32_t cp = 0;
         for (std::size_t i = 0; i < line.size();) {
             std::size_t len = decode_utf8(line, i, cp);
             if (len == 0) {
@@ -102,7 +102,7 @@ MapLoadResult parse_text_map(std::string_view bytes, std::string_view name) {
             i += br;
             continue;
         }
-        char32_t cp;
+        char32_t cp = 0;
         const std::size_t len = decode_utf8(bytes, i, cp);
         if (len == 0) {
             char reason[96];

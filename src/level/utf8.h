@@ -44,7 +44,7 @@ inline std::size_t decode_utf8(std::string_view s, std::size_t i, char32_t& cp) 
 
 // Offset of the first byte that is not valid UTF-8, or npos when all of it is.
 inline std::size_t find_invalid_utf8(std::string_view s) {
-    char32_t cp;
+    char32_t cp = 0;
     for (std::size_t i = 0; i < s.size();) {
         const std::size_t len = decode_utf8(s, i, cp);
         if (len == 0) return i;

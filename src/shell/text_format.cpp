@@ -27,7 +27,7 @@ std::string quote_text(std::string_view text) {
     const char quote = (has_single && !has_double) ? '"' : '\'';
     std::string out(1, quote);
     for (std::size_t i = 0; i < text.size();) {
-        char32_t cp;
+        char32_t cp = 0;
         const std::size_t len = decode_utf8(text, i, cp);
         if (len == 0) {
             append_hex(out, "\\x", static_cast<unsigned char>(text[i]), 2);
