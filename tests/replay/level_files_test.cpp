@@ -1,0 +1,134 @@
+// Checks of the shipped level files as the game reads them: only known tiles, every tile of the
+// legend and every enemy type in use, enemies on their rows and clear of walls, the lever and its
+// gate where the game expects them. That the level can be won is shown by the winning replay.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "level/enemies.h"
+#include "level/legend.h"
+#include "level/text_map.h"
+#include "replay.h"
+
+namespace {
+
+struct ShippedLevel : ::testing::Test {
+    void SetUp() override {
+        MapLoadResult loaded = load_text_map((replay::assets_folder() / "textova_mapa.txt").string());
+        ASSERT_TRUE(loaded.map) << loaded.error;
+        map = std::move(*loaded.map);
+        EnemyListResult list = parse_enemy_list(replay::read_text_file(replay::assets_folder() / "enemy.txt"));
+        ASSERT_FALSE(list.error) << *list.error;
+        enemies = std::move(list.enemies);
+    }
+
+    char32_t at(int row, int col) const { return cell_at(map, row, col).value_or(U'X'); }
+    std::map<char32_t, std::vector<CellPos>> cells_by_tile() const {
+        std::map<char32_t, std::vector<CellPos>> found;
+        for (std::size_t r = 0; r < map.rows.size(); ++r)
+            for (std::size_t c = 0; c < map.rows[r].size(); ++c)
+                found[map.rows[r][c]].push_back({static_cast<int>(r), static_cast<int>(c)});
+        return found;
+    }
+    static std::string name(char32_t tile) { return "'" + to_utf8(std::u32string(1, tile)) + "'"; }
+
+    TextMap map;
+    std::vector<Enemy> enemies;
+};
+
+TEST_F(ShippedLevel, IsARectangleOfAtLeast120By24) {
+    ASSERT_GE(map.rows.size(), 24u);
+    for (std::size_t r = 0; r < map.rows.size(); ++r) EXPECT_EQ(map.rows[r].size(), map.rows[0].size()) << "row " << r;
+    EXPECT_GE(map.rows[0].size(), 120u);
+}
+
+TEST_F(ShippedLevel, UsesOnlyKnownTilesAndEveryOneOfThem) {
+    std::set<char32_t> known{U' ', U'S'};
+    for (const LegendEntry& entry : tile_legend()) known.insert(entry.tile);
+    const auto found = cells_by_tile();
+    for (const auto& [tile, cells] : found)
+        EXPECT_TRUE(known.count(tile)) << name(tile) << " at row " << cells[0].row << ", column " << cells[0].col;
+    // The coin, the torch and the lever count in either of their pictures.
+    for (char32_t tile : known) {
+        if (tile == U'C' || tile == U'T' || tile == U'O' || tile == U' ') continue;
+        const bool present = found.count(tile) || (tile == U'c' && found.count(U'C')) ||
+                             (tile == U't' && found.count(U'T')) || (tile == U'o' && found.count(U'O'));
+        EXPECT_TRUE(present) << name(tile) << " is never used";
+    }
+}
+
+TEST_F(ShippedLevel, HasOneStartOneOfEachGemAndPedestalAndAKeyForEveryLock) {
+    const auto found = cells_by_tile();
+    const auto count = [&](char32_t tile) { return found.count(tile) ? found.at(tile).size() : 0u; };
+    EXPECT_EQ(count(U'S'), 1u);
+    for (char32_t tile : std::u32string_view(U"VBNMQWYR")) EXPECT_EQ(count(tile), 1u) << name(tile);
+    for (auto [lock, key] : {std::pair{U']', U'['}, {U'>', U'<'}, {U')', U'('}, {U'}', U'{'}}) {
+        EXPECT_GE(count(lock), 1u) << name(lock);
+        EXPECT_GE(count(key), 1u) << name(key) << " opens " << name(lock);
+    }
+}
+
+TEST_F(ShippedLevel, PedestalsStandTogetherOnOneFloor) {
+    const auto found = cells_by_tile();
+    std::vector<CellPos> pedestals;
+    for (char32_t tile : PEDESTAL_TILES) {
+        ASSERT_TRUE(found.count(tile)) << name(tile);
+        pedestals.push_back(found.at(tile).front());
+    }
+    for (const CellPos& p : pedestals) {
+        EXPECT_EQ(p.row, pedestals[0].row);
+        EXPECT_LE(std::abs(p.col - pedestals[0].col), 12) << "more than a screen apart";
+        EXPECT_TRUE(is_solid_tile(at(p.row + 1, p.col))) << "a pedestal must stand on the ground";
+        // The label is drawn in the cell above: keep it clear.
+        EXPECT_EQ(at(p.row - 1, p.col), U' ');
+    }
+}
+
+TEST_F(ShippedLevel, LeverAndGateSitWhereTheGameExpectsThem) {
+    EXPECT_EQ(at(2, 8), U'o');
+    // The gate: two blocking cells that no key opens, under a solid cell, so the lever is the way.
+    for (int row : {0, 1, 2}) {
+        EXPECT_TRUE(is_solid_tile(at(row, 12))) << "row " << row << " of column 12";
+        EXPECT_FALSE(is_interactive_tile(at(row, 12))) << "row " << row << " of column 12";
+    }
+    // The character reaches the lever standing on the floor below it.
+    EXPECT_TRUE(is_solid_tile(at(3, 8)));
+    EXPECT_FALSE(is_solid_tile(at(1, 8)));
+}
+
+TEST_F(ShippedLevel, DoorsHaveWallAboveThem) {
+    // A lock and the cell above it open together: anything above that would let the character over.
+    for (const auto& [tile, cells] : cells_by_tile()) {
+        if (!is_interactive_tile(tile)) continue;
+        for (const CellPos& lock : cells) {
+            EXPECT_TRUE(is_solid_tile(at(lock.row - 1, lock.col))) << name(tile) << " at column " << lock.col;
+            EXPECT_TRUE(is_solid_tile(at(lock.row - 2, lock.col))) << name(tile) << " at column " << lock.col;
+            EXPECT_TRUE(is_solid_tile(at(lock.row + 1, lock.col))) << name(tile) << " needs a floor";
+        }
+    }
+}
+
+TEST_F(ShippedLevel, EnemiesOfAllFourTypesPatrolOpenRowsInsideTheMap) {
+    std::set<std::string> types;
+    for (const Enemy& enemy : enemies) {
+        types.insert(enemy.type);
+        SCOPED_TRACE(enemy.type + " on row " + std::to_string(enemy.row));
+        EXPECT_NE(enemy_picture(enemy), nullptr) << "an enemy the game cannot draw";
+        ASSERT_GE(enemy.row, 0);
+        ASSERT_LT(enemy.row, static_cast<int>(map.rows.size()));
+        EXPECT_GE(enemy.col_start, 0);
+        EXPECT_LT(enemy.col_start, enemy.col_end) << "it would swing on the spot";
+        EXPECT_LT(enemy.col_end, static_cast<int>(map.rows[enemy.row].size()));
+        EXPECT_GT(enemy.speed, 0);
+        for (int col = enemy.col_start; col <= enemy.col_end; ++col)
+            EXPECT_FALSE(is_solid_tile(at(enemy.row, col)) || is_interactive_tile(at(enemy.row, col)))
+                << "walks through a wall at column " << col;
+    }
+    EXPECT_EQ(types, (std::set<std::string>{"bee", "fly", "slime", "snail"}));
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+// The committed replays played from a fresh start-up of the shipped level: the winning run from
+// the title screen to the victory screen and back, and a run that loses all its health.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "level/enemies.h"
+#include "level/text_map.h"
+#include "replay.h"
+#include "shell/phases.h"
+
+namespace {
+
+replay::Script load(const char* name) {
+    replay::ReadResult read = replay::read_script_file(replay::replay_folder() / name);
+    EXPECT_TRUE(read.script) << read.error;
+    return read.script.value_or(replay::Script{});
+}
+
+// The lines that mark progress: doors, gems, pedestals and hits, in the order printed.
+std::vector<std::string> milestones(const std::vector<std::string>& lines) {
+    std::vector<std::string> out;
+    for (const std::string& line : lines)
+        if (line.find("door unlocked!") != std::string::npos || line.find("gem collected!") != std::string::npos ||
+            line.find("tile activated!") != std::string::npos)
+            out.push_back(line);
+    return out;
+}
+
+long count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+}
+
+// After a restart the game is on the title screen with everything as start-up left it.
+void expect_fresh_title(replay::GameRun& run) {
+    const GameState& s = run.state;
+    EXPECT_EQ(current_phase(s), Phase::title);
+    MapLoadResult file = load_text_map("textova_mapa.txt");
+    ASSERT_TRUE(file.map);
+    EXPECT_EQ(s.text_map.rows, file.map->rows) << "the level is not as in its file";
+    const std::vector<Enemy> fresh = parse_enemy_list(replay::read_text_file("enemy.txt")).enemies;
+    ASSERT_EQ(s.enemies.size(), fresh.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+        EXPECT_EQ(s.enemies[i].x, fresh[i].x);
+        EXPECT_EQ(s.enemies[i].direction, 1);
+        EXPECT_EQ(s.enemies[i].move_timer, 0);
+    }
+    const auto [start_x, start_y] = find_start_position(s);
+    EXPECT_EQ(run.x(), start_x);
+    EXPECT_EQ(run.y(), start_y);
+    EXPECT_EQ(s.current_health, 10);
+    EXPECT_EQ(s.coins, 0);
+    EXPECT_FALSE(s.has_blue_key || s.has_green_key || s.has_red_key || s.has_yellow_key);
+    EXPECT_FALSE(s.has_blue_gem || s.has_green_gem || s.has_red_gem || s.has_yellow_gem);
+    EXPECT_FALSE(s.has_pink_player || s.has_purple_player || s.has_yellow_player || s.has_green_player);
+}
+
+TEST(Replay, WinningRunServesAllFourPedestalsAndRestarts) {
+    replay::GameRun run;
+    ASSERT_TRUE(run.started()) << run.start_error();
+    run.play(load("win.txt"));
+
+    const GameState& s = run.state;
+    ASSERT_EQ(current_phase(s), Phase::won) << "stopped at frame " << run.frame() << ", x " << run.x() << ", y "
+                                            << run.y() << ", health " << s.current_health;
+    EXPECT_TRUE(s.has_pink_player && s.has_purple_player && s.has_yellow_player && s.has_green_player);
+    EXPECT_EQ(milestones(run.io.lines), (std::vector<std::string>{
+                                            "Blue door unlocked!",
+                                            "Blue gem collected!",
+                                            "Q tile activated! Blue gem consumed. Pink player unlocked!",
+                                            "Red door unlocked!",
+                                            "Red gem collected!",
+                                            "Green door unlocked!",
+                                            "Green gem collected!",
+                                            "R tile activated! Red gem consumed. Green player unlocked!",
+                                            "W tile activated! Green gem consumed. Purple player unlocked!",
+                                            "Yellow door unlocked!",
+                                            "Yellow gem collected!",
+                                            "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
+                                        }));
+    EXPECT_EQ(cell_at(s.text_map, 2, 8), U'O') << "the lever was pulled";
+    EXPECT_GT(s.current_health, 0);
+    EXPECT_GT(s.coins, 0);
+
+    // The victory screen holds for 180 frames; a key before then changes nothing.
+    while (s.win_timer < 179) run.run_frame({});
+    run.press(platform::Key::other);
+    EXPECT_EQ(current_phase(s), Phase::won);
+    run.io.keep_draws = true;
+    run.run_frame({});
+    EXPECT_TRUE(std::any_of(run.io.draws.begin(), run.io.draws.end(),
+                            [](const platform::DrawCall& d) { return d.name == "You won!"; }));
+    EXPECT_EQ(s.win_timer, 180);
+    run.press(platform::Key::other);
+    expect_fresh_title(run);
+}
+
+TEST(Replay, LosingRunEndsTheGameAndStartsAgain) {
+    replay::GameRun run;
+    ASSERT_TRUE(run.started()) << run.start_error();
+    run.play(load("lose.txt"));
+
+    const GameState& s = run.state;
+    ASSERT_EQ(current_phase(s), Phase::game_over) << "health " << s.current_health << " at frame " << run.frame();
+    EXPECT_EQ(count_prefix(run.io.lines, "Damage taken! Health: ") + count_prefix(run.io.lines, "Enemy damage taken!"),
+              10);
+    EXPECT_EQ(count_prefix(run.io.lines, "Damage taken! Health: 0"), 1);
+    const double x = run.x(), y = run.y();
+
+    // Nothing moves while the game-over screen waits; a key or a click before 180 frames is ignored.
+    while (s.game_over_timer < 179) run.run_frame({false, false, true});
+    run.press(platform::Key::space);
+    run.click();
+    EXPECT_EQ(current_phase(s), Phase::game_over);
+    EXPECT_EQ(run.x(), x);
+    EXPECT_EQ(run.y(), y);
+    run.run_frame({});
+    run.click();
+    expect_fresh_title(run);
+
+    // The next press starts a new game from the start tile.
+    run.press(platform::Key::space);
+    EXPECT_EQ(current_phase(s), Phase::playing);
+    for (int frame = 0; frame < 30; ++frame) run.run_frame({false, false, true});
+    EXPECT_EQ(s.current_health, 10);
+    EXPECT_GT(run.x(), find_start_position(s).first);
+}
+
+}  // namespace

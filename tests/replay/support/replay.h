@@ -1,0 +1,128 @@
+#pragma once
+// Replays: plain-text input scripts played through the game's own hooks from a fresh start-up of
+// the shipped level, on the recording platform.
+//
+// The script format, one instruction a line ('#' starts a comment, blank lines are skipped):
+//
+//   <frames> <keys>   hold these arrow keys for that many frames; keys are any of up, left,
+//                     right, joined by '+' or blanks; '-' (or none) holds nothing
+//   press <key>       one key press before the next frame: space up down left right enter
+//                     escape other
+//   click             one mouse-button press before the next frame
+//
+// Example:   press space      # leave the title screen
+//            40 right
+//            12 up+right      # a running jump
+//            30 -
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/recording/recording.h"
+#include "shell/game_state.h"
+
+namespace replay {
+
+struct Held {
+    bool up = false;
+    bool left = false;
+    bool right = false;
+    friend bool operator==(const Held&, const Held&) = default;
+};
+
+struct Instruction {
+    enum class Kind { hold, press, click };
+    Kind kind = Kind::hold;
+    long frames = 0;  // hold only
+    Held held;        // hold only
+    platform::Key key = platform::Key::other;  // press only
+    int line = 0;     // where it stood in the script, for messages
+    friend bool operator==(const Instruction&, const Instruction&) = default;
+};
+
+struct Script {
+    std::vector<Instruction> instructions;
+    long frame_count() const;
+};
+
+struct ReadResult {
+    std::optional<Script> script;
+    std::string error;  // "line N: ..." when the script could not be read
+};
+
+ReadResult read_script(std::string_view text);
+ReadResult read_script_file(const std::filesystem::path& path);
+// The script in the format above, one instruction a line (comments are not kept).
+std::string write_script(const Script& script);
+
+// A script laid out frame by frame: the keys held in each frame, and the presses and clicks
+// delivered before a frame (a press at index frame count comes after the last frame).
+struct Timeline {
+    std::vector<Held> held;
+    std::vector<std::pair<long, Instruction>> presses;  // in order of delivery
+};
+Timeline lay_out(const Script& script);
+
+// The folder of the shipped level and enemy list.
+std::filesystem::path assets_folder();
+// The folder of the committed replays.
+std::filesystem::path replay_folder();
+
+// One game from start-up: a fresh application folder holding copies of the shipped map and
+// enemy list and stand-ins for the files start-up checks, the recording platform, no window.
+// The folder is the working directory while the run lives.
+class GameRun {
+public:
+    explicit GameRun(const std::filesystem::path& assets = assets_folder());
+    ~GameRun();
+    GameRun(const GameRun&) = delete;
+    GameRun& operator=(const GameRun&) = delete;
+
+    bool started() const { return started_; }
+    const std::string& start_error() const { return start_error_; }
+
+    // One frame as the frame loop runs it: the due interval calls (every 7.5 frames at 60
+    // frames a second), update, draw. Presses come before it through press() and click().
+    void run_frame(Held held);
+    void press(platform::Key key);
+    void click();
+    // Plays the whole script; `after_frame` (if any) sees the run after every frame.
+    void play(const Script& script, const std::function<void(GameRun&)>& after_frame = {});
+
+    // The whole game as it stands, to try something from here and come back.
+    struct Snapshot {
+        GameState state;
+        long frame = 0;
+        long interval_calls = 0;
+    };
+    Snapshot snapshot() const { return {state, frame_, interval_calls_}; }
+    void restore(const Snapshot& saved);
+    // Plays frames [from, to) of a timeline (with the presses before each), from wherever the run
+    // stands; to = -1 plays to the end and delivers the presses after the last frame too.
+    void play(const Timeline& timeline, long from, long to = -1);
+
+    double x() const { return state.camera_x + state.character.x; }
+    double y() const { return state.camera_y + state.character.y; }
+    long frame() const { return frame_; }
+    std::filesystem::path folder() const { return folder_; }
+
+    platform::Platform io;
+    GameState state;
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path previous_folder_;
+    long frame_ = 0;
+    long interval_calls_ = 0;
+    bool started_ = false;
+    std::string start_error_;
+};
+
+// Reads a shipped-style file as the game would; empty when it cannot be read.
+std::string read_text_file(const std::filesystem::path& path);
+
+}  // namespace replay

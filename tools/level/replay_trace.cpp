@@ -1,0 +1,104 @@
+// Plays a replay on the shipped level and prints where the character is after each instruction
+// (and every frame of a chosen range), with the game's lines as they come. For writing and
+// mending replays:  ff_replay_trace tests/replay/win.txt [--frames FROM-TO] [--assets DIR]
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "replay.h"
+#include "shell/phases.h"
+
+namespace {
+
+void print_position(replay::GameRun& run, const char* label) {
+    const GameState& s = run.state;
+    double nearest = 1e9;
+    const Enemy* closest = nullptr;
+    for (const Enemy& enemy : s.enemies) {
+        const double distance = std::hypot(enemy.x - run.x(), enemy.y - run.y());
+        if (distance < nearest) nearest = distance, closest = &enemy;
+    }
+    std::printf("%s frame %6ld  x %8.2f y %8.2f  cell (%2d,%3d)  vy %6.2f %s  health %2d  coins %2d", label,
+                run.frame(), run.x(), run.y(), static_cast<int>(std::floor(run.y() / 64)),
+                static_cast<int>(std::floor(run.x() / 64)), s.character_velocity_y, s.on_ground ? "ground" : "air   ",
+                s.current_health, s.coins);
+    if (closest && nearest < 400)
+        std::printf("  %s x %.0f %s (dx %.0f)", closest->type.c_str(), closest->x, closest->direction > 0 ? ">" : "<",
+                    closest->x - run.x());
+    std::printf("\n");
+}
+
+void print_new_lines(replay::GameRun& run, std::size_t& seen) {
+    for (; seen < run.io.lines.size(); ++seen) {
+        const std::string& line = run.io.lines[seen];
+        if (line == "HELLO" || line == "hello" || line.rfind("Invincible:", 0) == 0 ||
+            line.rfind("Damage blocked", 0) == 0 || line.rfind("Enemy damage blocked", 0) == 0)
+            continue;
+        std::printf("        | %s\n", line.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s SCRIPT [--frames FROM-TO] [--assets DIR]\n", argv[0]);
+        return 2;
+    }
+    long from = -1, to = -1;
+    std::filesystem::path assets = replay::assets_folder();
+    for (int i = 2; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--frames") {
+            from = std::atol(argv[i + 1]);
+            const char* dash = std::strchr(argv[i + 1], '-');
+            to = dash ? std::atol(dash + 1) : from;
+        } else if (option == "--assets") {
+            assets = argv[i + 1];
+        }
+    }
+    const std::filesystem::path script_path = std::filesystem::absolute(argv[1]);
+    replay::ReadResult read = replay::read_script_file(script_path);
+    if (!read.script) {
+        std::fprintf(stderr, "%s\n", read.error.c_str());
+        return 2;
+    }
+    replay::GameRun run(std::filesystem::absolute(assets));
+    if (!run.started()) {
+        std::fprintf(stderr, "start-up stopped: %s\n", run.start_error().c_str());
+        return 1;
+    }
+    std::size_t seen = 0;
+    print_new_lines(run, seen);
+    for (const replay::Instruction& step : read.script->instructions) {
+        replay::Script one{{step}};
+        run.play(one, [&](replay::GameRun& r) {
+            if (r.frame() - 1 >= from && r.frame() - 1 <= to) print_position(r, "   ");
+            print_new_lines(r, seen);
+        });
+        if (step.kind == replay::Instruction::Kind::hold) {
+            char label[32];
+            std::snprintf(label, sizeof label, "L%-4d", step.line);
+            print_position(run, label);
+        }
+        print_new_lines(run, seen);
+    }
+    const GameState& s = run.state;
+    const char* phase = "playing";
+    switch (current_phase(s)) {
+        case Phase::title: phase = "title"; break;
+        case Phase::won: phase = "won"; break;
+        case Phase::game_over: phase = "game over"; break;
+        case Phase::playing: break;
+    }
+    std::printf("end: %s after %ld frames (%.1f s); figures %d%d%d%d; gems %d%d%d%d; keys %d%d%d%d\n", phase,
+                run.frame(), static_cast<double>(run.frame()) / 60.0, s.has_pink_player, s.has_purple_player, s.has_yellow_player,
+                s.has_green_player, s.has_blue_gem, s.has_green_gem, s.has_yellow_gem, s.has_red_gem,
+                s.has_blue_key, s.has_green_key, s.has_yellow_key, s.has_red_key);
+    return 0;
+}
