@@ -9,7 +9,8 @@
 
 bool read_whole_file(const std::string& path, std::string& bytes, std::string& reason) {
     bytes.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that opening a named pipe with no writer does not hang the game.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         reason = std::strerror(errno);
         return false;
@@ -19,6 +20,12 @@ bool read_whole_file(const std::string& path, std::string& bytes, std::string& r
         if (S_ISDIR(info.st_mode)) {
             ::close(fd);
             reason = std::strerror(EISDIR);
+            return false;
+        }
+        // A pipe or a device may never end (/dev/zero would fill the memory): files only.
+        if (!S_ISREG(info.st_mode)) {
+            ::close(fd);
+            reason = "not a regular file";
             return false;
         }
         if (S_ISREG(info.st_mode) && info.st_size > 0) bytes.reserve(static_cast<size_t>(info.st_size));
