@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "level/read_file.h"
 #include "level/utf8.h"
@@ -55,6 +56,13 @@ std::vector<std::u32string_view> split_fields(std::u32string_view line) {
     return fields;
 }
 
+// A value as it stands in the file, cut short when it is too long to print on one line.
+std::string shown_value(std::u32string_view value) {
+    constexpr std::size_t LONGEST = 60;
+    if (value.size() <= LONGEST) return quote_text(to_utf8(value));
+    return quote_text(to_utf8(value.substr(0, LONGEST))) + "... (" + std::to_string(value.size()) + " characters)";
+}
+
 std::string line_error(std::size_t line_number, std::string_view what) {
     return "line " + std::to_string(line_number) + ": " + std::string(what);
 }
@@ -70,13 +78,13 @@ std::optional<std::string> read_enemy_line(std::u32string_view line, std::size_t
         const std::string where = "field " + std::to_string(k + 2) + " (" + FIELD_NAMES[k] + ")";
         const std::size_t eq = field.find(U'=');
         if (eq == std::u32string_view::npos)
-            return line_error(line_number, where + " has no '=' before its value: " + quote_text(to_utf8(field)));
+            return line_error(line_number, where + " has no '=' before its value: " + shown_value(field));
         std::u32string_view value = field.substr(eq + 1);
         value = value.substr(0, value.find(U'='));
         const std::optional<int> number = parse_list_integer(value);
         if (!number)
             return line_error(line_number, where + " is not a whole number in the 32-bit range: " +
-                                               quote_text(to_utf8(value)));
+                                               shown_value(value));
         values[k] = *number;
     }
     out.push_back(make_enemy(to_utf8(fields[0]), values[0], values[1], values[2], values[3]));
@@ -168,15 +176,20 @@ EnemyListResult parse_enemy_list(std::string_view bytes) {
 
 void load_enemies(GameState& state) {
     state.enemies.clear();
-    std::string bytes, reason;
-    if (!read_whole_file(ENEMY_FILE, bytes, reason)) {
-        if (!file_exists(ENEMY_FILE)) say(state, "enemy.txt not found");
-        else say(state, std::string("Error loading enemies: enemy.txt cannot be read: ") + reason);
-        return;
+    try {
+        std::string bytes, reason;
+        if (!read_whole_file(ENEMY_FILE, bytes, reason)) {
+            if (!file_exists(ENEMY_FILE)) say(state, "enemy.txt not found");
+            else say(state, std::string("Error loading enemies: enemy.txt cannot be read: ") + reason);
+            return;
+        }
+        EnemyListResult result = parse_enemy_list(bytes);
+        state.enemies = std::move(result.enemies);
+        if (result.error) say(state, "Error loading enemies: enemy.txt " + *result.error);
+    } catch (const std::bad_alloc&) {
+        state.enemies.clear();
+        say(state, "Error loading enemies: enemy.txt is too large to load into memory");
     }
-    EnemyListResult result = parse_enemy_list(bytes);
-    state.enemies = std::move(result.enemies);
-    if (result.error) say(state, "Error loading enemies: enemy.txt " + *result.error);
 }
 
 void update_enemies(GameState& state) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 
 #include "level/read_file.h"
 #include "level/utf8.h"
@@ -39,6 +41,38 @@ std::size_t line_break_at(std::string_view bytes, std::size_t i, unsigned char b
 
 bool is_unicode_line_break(char32_t cp) { return cp == 0x85 || cp == 0x2028 || cp == 0x2029; }
 
+// A byte that ends a run of plain ASCII cells: a line break or the start of a longer character.
+bool ends_plain_run(unsigned char b) {
+    return b >= 0x80 || b == '\n' || b == '\r' || (b >= 0x0B && b <= 0x0C) || (b >= 0x1C && b <= 0x1E);
+}
+
+// Where the run of plain ASCII cells that starts at `i` ends.
+std::size_t plain_run_end(std::string_view bytes, std::size_t i) {
+    const std::size_t n = bytes.size();
+    constexpr std::uint64_t EACH = 0x0101010101010101ull, HIGH = 0x8080808080808080ull;
+    for (;;) {
+        // Eight bytes at a time while none is a control byte or above 0x7F, which is most of a map.
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + i, 8);
+            if (((word - 0x20 * EACH) | word) & HIGH) break;
+        }
+        // Byte by byte through a word that holds one (a tab, say, is still a cell).
+        const std::size_t stop = std::min(n, i + 8);
+        while (i < stop && !ends_plain_run(static_cast<unsigned char>(bytes[i]))) ++i;
+        if (i < stop || i >= n) return i;
+    }
+}
+
+// What make_text_map indexes an ASCII tile as: 0 nothing, 1 coin, 2 torch, 3 + slot a pedestal.
+constexpr std::array<unsigned char, 128> INDEX_KIND = [] {
+    std::array<unsigned char, 128> kinds{};
+    kinds['c'] = kinds['C'] = 1;
+    kinds['t'] = kinds['T'] = 2;
+    for (std::size_t i = 0; i < PEDESTAL_TILES.size(); ++i) kinds[PEDESTAL_TILES[i]] = static_cast<unsigned char>(3 + i);
+    return kinds;
+}();
+
 }  // namespace
 
 TextMap make_text_map(std::vector<std::u32string> rows) {
@@ -48,10 +82,12 @@ TextMap make_text_map(std::vector<std::u32string> rows) {
         const std::u32string& row = map.rows[r];
         for (int c = 0; c < static_cast<int>(row.size()); ++c) {
             const char32_t tile = row[c];
-            if (tile < 0x80) {
-                if (is_coin(tile)) map.coin_cells.push_back({r, c});
-                else if (is_torch(tile)) map.torch_cells.push_back({r, c});
-                else if (int slot = pedestal_slot(tile); slot >= 0) map.pedestal_cells[slot].push_back({r, c});
+            if (tile >= 0x80) continue;
+            switch (const int kind = INDEX_KIND[tile]) {
+                case 0: break;
+                case 1: map.coin_cells.push_back({r, c}); break;
+                case 2: map.torch_cells.push_back({r, c}); break;
+                default: map.pedestal_cells[static_cast<std::size_t>(kind - 3)].push_back({r, c}); break;
             }
         }
     }
@@ -84,14 +120,12 @@ MapLoadResult parse_text_map(std::string_view bytes, std::string_view name) {
     std::size_t i = 0;
     while (i < n) {
         // Copy a run of plain ASCII in one go: most maps are nothing else.
-        std::size_t run = i;
-        while (run < n) {
-            const auto b = static_cast<unsigned char>(bytes[run]);
-            if (b >= 0x80 || b == '\n' || b == '\r' || (b >= 0x0B && b <= 0x0C) || (b >= 0x1C && b <= 0x1E)) break;
-            ++run;
-        }
+        const std::size_t run = plain_run_end(bytes, i);
         if (run > i) {
-            row.append(bytes.begin() + static_cast<std::ptrdiff_t>(i), bytes.begin() + static_cast<std::ptrdiff_t>(run));
+            const std::size_t old_size = row.size();
+            row.resize(old_size + (run - i));
+            char32_t* out = row.data() + old_size;
+            for (std::size_t k = i; k < run; ++k) *out++ = static_cast<unsigned char>(bytes[k]);
             i = run;
             if (i >= n) break;
         }
@@ -122,9 +156,14 @@ MapLoadResult parse_text_map(std::string_view bytes, std::string_view name) {
 }
 
 MapLoadResult load_text_map(const std::string& path) {
-    std::string bytes, reason;
-    if (!read_whole_file(path, bytes, reason)) return {std::nullopt, "Cannot read " + path + ": " + reason};
-    return parse_text_map(bytes, path);
+    try {
+        std::string bytes, reason;
+        if (!read_whole_file(path, bytes, reason)) return {std::nullopt, "Cannot read " + path + ": " + reason};
+        return parse_text_map(bytes, path);
+    } catch (const std::bad_alloc&) {
+        // A map of many gigabytes: say so instead of ending the game.
+        return {std::nullopt, path + " is too large to load into memory"};
+    }
 }
 
 std::optional<char32_t> cell_at(const TextMap& map, long long row, long long col) {

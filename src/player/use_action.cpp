@@ -58,20 +58,31 @@ bool open_door(GameState& state, double world_x, double world_y, char32_t lock, 
     return false;
 }
 
+// A cell index from a real bound, kept within what a grid can hold.
+int index_from(double bound) { return static_cast<int>(std::clamp(bound, -1.0, 2e9)); }
+
 void draw_labels(GameState& state, std::size_t slot, const char* text, platform::Color color) {
     const std::vector<CellPos>& cells = state.text_map.pedestal_cells[slot];
-    // Only rows whose label can pass the bounds below are visited, in row-major order.
-    const double first_row = std::floor((state.camera_y - 20) / 64);
-    auto it = std::lower_bound(cells.begin(), cells.end(),
-                               CellPos{static_cast<int>(std::clamp(first_row, -1.0, 2e9)), -1});
-    for (; it != cells.end(); ++it) {
-        const double x = it->col * 64.0 - state.camera_x;
-        const double y = it->row * 64.0 - state.camera_y - 30;
+    // Only the cells whose label can pass the bounds are visited, in row-major order: the search
+    // jumps to the first row and, in each row, to the first column that can be on the screen.
+    const int first_row = index_from(std::floor((state.camera_y - 20) / 64));
+    const int first_col = index_from(std::floor((state.camera_x - 50) / 64));
+    const auto next_row = [&](auto from, int row) { return std::lower_bound(from, cells.end(), CellPos{row + 1, -1}); };
+    auto it = std::lower_bound(cells.begin(), cells.end(), CellPos{first_row, -1});
+    while (it != cells.end()) {
+        const int row = it->row;
+        const double y = row * 64.0 - state.camera_y - 30;
         if (y > state.HEIGHT + 50) break;
-        if (cell_at(state.text_map, it->row, it->col) != PEDESTAL_TILES[slot]) continue;
-        if (x < -50 || x > state.WIDTH + 50 || y < -50) continue;
-        platform::draw_text(io(state), state.font, text, color, static_cast<int>(std::floor(x)),
-                            static_cast<int>(std::floor(y)));
+        if (y >= -50) {
+            for (it = std::lower_bound(it, cells.end(), CellPos{row, first_col}); it != cells.end() && it->row == row; ++it) {
+                const double x = it->col * 64.0 - state.camera_x;
+                if (x > state.WIDTH + 50) break;
+                if (x < -50 || cell_at(state.text_map, it->row, it->col) != PEDESTAL_TILES[slot]) continue;
+                platform::draw_text(io(state), state.font, text, color, static_cast<int>(std::floor(x)),
+                                    static_cast<int>(std::floor(y)));
+            }
+        }
+        it = next_row(it, row);
     }
 }
 

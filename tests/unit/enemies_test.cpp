@@ -47,6 +47,8 @@ TEST(EnemyList, EachLineGivesItsEnemyOrNothing) {
         {"sign apart from digits", "slime::r=- 1::a=2::b=3::s=4", "!field 2"},
         {"beyond 32 bits", "slime::r=2147483648::a=2::b=3::s=4", "!32-bit"},
         {"far beyond 64 bits", "slime::r=1::a=" + std::string(200, '9') + "::b=3::s=4", "!field 3"},
+        {"a long value is shown cut short", "slime::r=1::a=" + std::string(100000, '7') + "x::b=3::s=4",
+         "!'" + std::string(60, '7') + "'... (100001 characters)"},
         {"non-ASCII digits", "slime::r=\xd9\xa3::a=2::b=3::s=4", "!field 2"},
     };
     for (const LineCase& c : cases) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "player/use_action.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
@@ -164,6 +166,29 @@ TEST(Labels, BoundsAreFiftyPixelsBeyondTheScreen) {
         game.state.camera_y = c.camera_y;
         draw_text_above_q_tiles(game.state);
         EXPECT_EQ(game.io.draws.size(), c.drawn ? 1u : 0u) << c.camera_x << "," << c.camera_y;
+    }
+}
+
+// Against a walk of the whole grid: wide rows of pedestals, some served, and cameras all around.
+TEST(Labels, SameAsTheWholeGridWalkWhereverTheCameraIs) {
+    std::vector<std::string> rows;
+    for (int r = 0; r < 40; ++r) rows.push_back(std::string(static_cast<std::size_t>(r % 3 ? 200 : 20), r % 2 ? 'Q' : ' '));
+    fixture::Game game(rows);
+    for (int c = 0; c < 200; c += 7) set_cell(game.state.text_map, 5, c, U' ');
+    for (const auto& [cx, cy] : std::vector<std::pair<double, double>>{{-3000, -900}, {0, 0}, {5000.5, 1200}, {-75, 310.25}}) {
+        game.state.camera_x = cx;
+        game.state.camera_y = cy;
+        game.io.draws.clear();
+        draw_text_above_q_tiles(game.state);
+        std::vector<std::pair<double, double>> got, expected;
+        for (const auto& d : game.io.draws) got.emplace_back(d.x, d.y);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            for (std::size_t c = 0; c < rows[r].size(); ++c) {
+                const double x = static_cast<double>(c) * 64 - cx, y = static_cast<double>(r) * 64 - cy - 30;
+                if (game.state.text_map.rows[r][c] == U'Q' && x >= -50 && x <= 1330 && y >= -50 && y <= 770)
+                    expected.emplace_back(std::floor(x), std::floor(y));
+            }
+        EXPECT_EQ(got, expected) << cx << "," << cy;
     }
 }
 
