@@ -1,0 +1,567 @@
+#!/usr/bin/env python3
+"""The end-to-end cases: the built game in a real window, driven by real key presses, judged by what it
+shows, plays and prints.
+
+    cases.py --list                      the case names, one a line ("NAME serial" when it must run alone)
+    cases.py NAME --runtime DIR [--work DIR] [--artifacts DIR]
+
+Each case runs in a fresh copy of the runtime folder. When a case fails, its screenshots and the game's
+output are kept under the artefacts folder.
+"""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import (Failure, Session, audio_peak, audio_seconds, check, colour_count,  # noqa: E402
+                     difference, ink_box, load_picture, text_lines, wait_until)
+
+WHITE, RED, GOLD, ROOT = (255, 255, 255), (255, 0, 0), (255, 215, 0), (255, 0, 255)
+SILENT, AUDIBLE = 8, 500  # peak sample values
+PROMPT_SECONDS = 180 / 60
+NO_ENEMIES = "# the test levels have no enemies\n"
+
+# Test levels. Rows are listed top to bottom; the character starts at S.
+# Walk right: a floor of tiles that all differ (so a shift of the view has one answer), a blue gem at
+# column 10 and lava at column 13 on the way.
+WALK_LEVEL = [
+    " " * 26,
+    " " * 26,
+    "XS        V  =           X",
+    "X7894561230fghvqazFGHxXXXX",
+]
+# Four gems, then the four pedestals, in one corridor: walking right with the space bar pressed
+# now and then collects and serves all of them.
+WIN_LEVEL = [
+    "X" + " " * 14 + "X",
+    "XSVBMNQWYR     X",
+    "X" * 16,
+]
+# The character falls onto spikes and stays there: a hit every 96 frames, the invincibility lines every 8.
+SPIKE_LEVEL = [
+    "XXXXX",
+    "X S X",
+    "XX,XX",
+]
+
+CASES = {}
+
+
+def case(name, serial=False):
+    def register(function):
+        CASES[name] = (function, serial)
+        return function
+    return register
+
+
+def use_level(session, rows):
+    session.write("textova_mapa.txt", "\n".join(rows) + "\n")
+    session.write("enemy.txt", NO_ENEMIES)
+
+
+# --- What the screen shows -----------------------------------------------------------------------
+
+class Screens:
+    """Recognises the game's screens from the pictures in the runtime copy."""
+
+    def __init__(self, session):
+        self.session = session
+        self.width, self.height = session.display.width, session.display.height
+        self.title = load_picture(session.path("images", "intro_image.jpg"))
+        self.heart = load_picture(session.path("images", "tiles", "hud_heart.png"))
+
+    def title_at(self):
+        return (self.width - self.title.width) // 2, 0
+
+    def shows_title(self, shot):
+        return difference(shot, self.title, *self.title_at(), step=4) < 4
+
+    def hearts(self, shot, pictures):
+        """Whether the five hearts of the heads-up display show these pictures, left to right."""
+        return all(difference(shot, picture, 10 + i * 37, self.height - 42) < 4 for i, picture in enumerate(pictures))
+
+    def shows_play_field(self, shot):
+        return self.hearts(shot, [self.heart] * 5)
+
+    def wait_title(self, timeout=15):
+        return self.session.wait_screen("the title picture", self.shows_title, timeout)
+
+    def wait_play_field(self, timeout=10):
+        return self.session.wait_screen("the play field with five hearts", self.shows_play_field, timeout)
+
+
+def wait_window(display):
+    windows = wait_until("the game's window to be mapped", display.windows, 15)
+    check(len(windows) == 1, f"expected one game window, found {windows}")
+    return windows[0]
+
+
+def centred(box, cx, cy=None, slack=3):
+    left, top, right, bottom = box
+    ok = abs((left + right) / 2 - cx) <= slack
+    return ok and (cy is None or abs((top + bottom) / 2 - cy) <= slack)
+
+
+# --- 1. The title screen -------------------------------------------------------------------------
+
+def title_screen(session, width, height):
+    display = session.open_display(width, height)
+    game = session.start_game()
+    window = wait_window(display)
+    screens = Screens(session)
+    shot = screens.wait_title()
+    check(display.geometry(window) == (0, 0, width, height),
+          f"the window covers {display.geometry(window)}, not the whole {width}x{height} screen")
+    check(colour_count(shot, ROOT) == 0, "part of the screen still shows the X root window, not the game")
+
+    # The two lines under the picture, in the large font, centred: the controls line above the credit.
+    below = screens.title.height
+    upper = ink_box(shot, 0, below + 20, width, below + 53)
+    lower = ink_box(shot, 0, below + 58, width, min(height, below + 95))
+    check(upper and lower, f"no text lines under the title picture: {upper}, {lower}")
+    check(centred(upper, width // 2) and centred(lower, width // 2), f"the lines are not centred: {upper}, {lower}")
+    check(abs((upper[1] + upper[3]) / 2 - (below + 40)) <= 5, f"the controls line is not at y {below + 40}: {upper}")
+    check(abs((lower[1] + lower[3]) / 2 - (below + 70)) <= 5, f"the credit line is not at y {below + 70}: {lower}")
+    # The controls line in the large font is about 1000 pixels wide; in the small one it would be half that.
+    check(upper[2] - upper[0] > 900, f"the controls line is only {upper[2] - upper[0]} pixels wide")
+    check(lower[2] - lower[0] < upper[2] - upper[0], "the credit line is wider than the controls line")
+
+    # The title music: the mixed output is not silent once it has had a moment to start.
+    wait_until("1.5 s of mixed sound", lambda: audio_seconds(session.audio_file) >= 1.5, 10)
+    peak = audio_peak(session.audio_file, 0.3)
+    print(f"title sound peak {peak}")
+    check(peak is not None and peak >= AUDIBLE, f"the title screen is silent (peak {peak})")
+    check(game.running(), "the game ended on the title screen")
+
+
+@case("title_1280x720")
+def title_1280x720(session):
+    title_screen(session, 1280, 720)
+
+
+@case("title_1920x1080")
+def title_1920x1080(session):
+    title_screen(session, 1920, 1080)
+
+
+@case("title_fallback")
+def title_fallback(session):
+    session.remove("images/intro_image.jpg")
+    display = session.open_display(1280, 720)
+    session.start_game()
+    wait_window(display)
+
+    def three_lines(shot):
+        return len(text_lines(shot, 0, 0, 1280, 720)) == 3
+
+    shot = session.wait_screen("three lines of text", three_lines)
+    check(colour_count(shot, ROOT) == 0, "part of the screen still shows the X root window, not the game")
+    lines = text_lines(shot, 0, 0, 1280, 720)
+    for seen, wanted, what in zip(lines, (720 // 3, 720 // 2, 720 // 2 + 40), ("GAME START", "controls", "credit")):
+        check(abs(seen - wanted) <= 4, f"the {what} line is at y {seen}, not {wanted} (lines at {lines})")
+    boxes = [ink_box(shot, 0, round(y) - 25, 1280, round(y) + 18) for y in lines]
+    check(all(centred(box, 640) for box in boxes), f"the fallback lines are not centred: {boxes}")
+    heights = [box[3] - box[1] for box in boxes]
+    check(heights[0] > 1.4 * heights[1], f"GAME START is not in the large font over small lines: heights {heights}")
+
+
+# --- 2. Play -------------------------------------------------------------------------------------
+
+def floor_shift(before, after, rows, x0, x1, most):
+    """The shifts d (pixels to the left) for which `after` shows the strip of `before` moved by d."""
+    shifts = []
+    for d in range(0, most + 1):
+        if all(after.row(y, x0 - d, x1 - d) == before.row(y, x0, x1) for y in rows):
+            shifts.append(d)
+    return shifts
+
+
+@case("play")
+def play(session):
+    use_level(session, WALK_LEVEL)
+    # Without the title and game tracks the only sound in play is the effects'.
+    session.remove("sounds/intro.ogg")
+    session.remove("sounds/first.ogg")
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    wait_window(display)
+    screens = Screens(session)
+    block = load_picture(session.path("images", "tiles", "block_blue.png"))
+    standing = load_picture(session.path("images", "postava", "character_green_walk_al.png"))
+    coin = load_picture(session.path("images", "tiles", "hud_coin.png"))
+    digit = load_picture(session.path("images", "tiles", "hud_character_0.png"))
+
+    screens.wait_title()
+    display.key("Return")
+    # The character stands on the floor: start cell (2, 1), floor row 3, so the camera is at
+    # (96 - 640, 165 - 360) and the wall block of cell (2, 0) is drawn at (544, 323).
+    wall_at = (0 * 64 + 544, 2 * 64 + 195)
+
+    def standing_on_floor(shot):
+        return (screens.shows_play_field(shot) and difference(shot, block, *wall_at) < 4
+                and difference(shot, standing, 608, 328) < 4)
+
+    shot = session.wait_screen("the play field around the start tile, the character standing", standing_on_floor)
+    check(difference(shot, coin, 1280 - 110, 10) < 4 and difference(shot, digit, 1280 - 50, 10) < 4,
+          "the coin counter does not show the coin and the digit 0")
+
+    # Up plays the jump effect: silence before it, sound right after.
+    wait_until("0.6 s of sound after the start", lambda: audio_seconds(session.audio_file) > 1.0, 10)
+    pressed = audio_seconds(session.audio_file)
+    before = audio_peak(session.audio_file, pressed - 0.6, pressed - 0.1)
+    check(before is not None and before <= SILENT, f"the play field is not silent before the jump (peak {before})")
+    display.key_down("Up")
+    time.sleep(0.1)  # held across a few frames: the jump reads the held state
+    display.key_up("Up")
+    wait_until("the jump effect in the mixed sound",
+               lambda: (audio_peak(session.audio_file, pressed - 0.05) or 0) >= AUDIBLE, 5)
+
+    # Once landed, hold Right for a second: the floor moves left, the character stays at the centre.
+    before_shot = session.wait_screen("the character to land again", standing_on_floor, 5)
+    display.key_down("Right")
+    time.sleep(1.0)
+    display.key_up("Right")
+    after_shot = session.wait_screen(
+        "the character standing after the walk",
+        lambda shot: difference(shot, standing, 608, 328) < 4 and not shot.same_as(before_shot), 5)
+    rows = range(3 * 64 + 195 + 8, 3 * 64 + 195 + 60, 6)
+    shifts = floor_shift(before_shot, after_shot, rows, 560, 1280, 500)
+    check(len(shifts) == 1, f"the floor did not move by one clear distance (shifts that fit: {shifts[:10]})")
+    frames = shifts[0] / 5
+    print(f"a second of Right moved the view {shifts[0]} pixels")
+    check(45 <= frames <= 75, f"a second of walking moved the view {shifts[0]} pixels ({frames:g} frames of 5)")
+
+    # Walking on: the gem is collected and shown in the heads-up display, the lava costs half a heart.
+    start = len(game.output())
+    display.key_down("Right")
+    try:
+        game.wait_line("Blue gem collected!", 10, start)
+        game.wait_line(r"Damage taken! Health: 9, invincible for 96 ticks", 10, start)
+    finally:
+        display.key_up("Right")
+    gem = load_picture(session.path("images", "tiles", "gem_blue.png"))
+    half = load_picture(session.path("images", "tiles", "hud_heart_half.png"))
+    session.wait_screen("the gem icon and four and a half hearts",
+                        lambda shot: difference(shot, gem, 290, 10) < 4
+                        and screens.hearts(shot, [screens.heart] * 4 + [half]), 5)
+    check(game.running(), "the game ended during play")
+
+
+# --- 3. The end screens --------------------------------------------------------------------------
+
+def end_screen(session, game, screens, colour, reached):
+    """The end screen in `colour` shows, its prompt follows 180 frames later, and a key brings back the title."""
+    width, height = screens.width, screens.height
+
+    def large_line(shot):
+        box = ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40, colour, tolerance=10)
+        return box and centred(box, width // 2, height // 2, slack=4)
+
+    def prompt(shot):
+        return ink_box(shot, 0, height // 2 + 40, width, height // 2 + 80)
+
+    def early():  # well before 180 frames, whatever the lag of the screenshots
+        return time.monotonic() - reached < PROMPT_SECONDS - 0.8
+
+    shot = session.wait_screen("the end screen's line", large_line, 5)
+    if early():
+        check(not prompt(shot), "the prompt shows before 180 frames have passed")
+        # Until the prompt, a key other than the space bar does nothing.
+        session.display.key("Left")
+        time.sleep(0.3)
+        shot = session.screenshot("after a key before the prompt")
+        check(large_line(shot), "a key before the prompt left the end screen")
+        check(not early() or not prompt(shot), "the prompt shows before 180 frames have passed")
+    else:
+        print("the end screen was seen too late to look for an early prompt")
+    shot = session.wait_screen("the prompt", prompt, 10)
+    waited = time.monotonic() - reached
+    print(f"the prompt showed {waited:.2f} s after the end")
+    check(waited >= PROMPT_SECONDS - 0.3, f"the prompt came {waited:.2f} s after the end, before 180 frames")
+    check(centred(prompt(shot), width // 2, height // 2 + 60, slack=4), f"the prompt is misplaced: {prompt(shot)}")
+    session.display.key("a")
+    screens.wait_title(5)
+    check(game.running(), "the game ended instead of returning to the title")
+
+
+@case("game_over")
+def game_over(session):
+    use_level(session, SPIKE_LEVEL)
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    # Ten hits, 96 frames apart: about 14.4 seconds.
+    _, reached, _ = game.wait_line(r"Damage taken! Health: 0, invincible for 96 ticks", 30)
+    end_screen(session, game, screens, RED, reached)
+
+
+@case("victory")
+def victory(session):
+    use_level(session, WIN_LEVEL)
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    served = r"R tile activated! Red gem consumed\. Green player unlocked!"
+    display.key_down("Right")
+    try:
+        # Each pedestal is touched for about 20 frames on the way: a press every few frames serves it.
+        def all_served():
+            if any(line.startswith("R tile activated!") for line in game.output()):
+                return True
+            display.key("space")
+            return False
+
+        wait_until("the four pedestals to be served", all_served, 10, interval=0.03)
+    finally:
+        display.key_up("Right")
+    output = game.output()
+    for line in ("Blue gem collected!", "Green gem collected!", "Yellow gem collected!", "Red gem collected!",
+                 "Q tile activated! Blue gem consumed. Pink player unlocked!",
+                 "W tile activated! Green gem consumed. Purple player unlocked!",
+                 "Y tile activated! Yellow gem consumed. Yellow player unlocked!"):
+        check(line in output, f"missing the line {line!r}")
+    _, reached, _ = game.wait_line(served, 1)
+    end_screen(session, game, screens, GOLD, reached)
+
+
+# --- 4. Start-up failures ------------------------------------------------------------------------
+
+def missing_folder(session, name):
+    session.remove(name)
+    session.open_display(1280, 720)
+    game = session.start_game()  # standard input at its end
+    status = game.wait_exit(10)
+    listing = os.listdir(session.folder)
+    expected = [f"ERROR: Missing required directories: ['{name}']",
+                f"Current directory: {os.path.realpath(session.folder)}",
+                "Directory contents: [" + ", ".join(f"'{entry}'" for entry in listing) + "]"]
+    check(game.output() == expected, f"printed {game.output()}, expected {expected}")
+    check(game.partial == b"Press Enter to exit...", f"the prompt was {game.partial!r}")
+    check(status == 1, f"exit status {status}, expected 1")
+    check(not session.display.windows(), "a window was opened")
+
+
+@case("missing_images")
+def missing_images(session):
+    missing_folder(session, "images")
+
+
+@case("missing_sounds")
+def missing_sounds(session):
+    missing_folder(session, "sounds")
+
+
+def stops_naming(session, path, name):
+    session.remove(path)
+    session.open_display(1280, 720)
+    game = session.start_game()
+    status = game.wait_exit(15)
+    output = game.output()
+    check(status != 0, f"the game went on without {path} (status {status})")
+    check(output and name in output[-1], f"the last line does not name {name}: {output}")
+
+
+@case("missing_map")
+def missing_map(session):
+    stops_naming(session, "textova_mapa.txt", "textova_mapa.txt")
+
+
+@case("missing_jump_effect")
+def missing_jump_effect(session):
+    stops_naming(session, "sounds/sfx_jump.ogg", "sfx_jump.ogg")
+
+
+@case("missing_hurt_effect")
+def missing_hurt_effect(session):
+    stops_naming(session, "sounds/sfx_hurt.ogg", "sfx_hurt.ogg")
+
+
+@case("missing_character_picture")
+def missing_character_picture(session):
+    stops_naming(session, "images/postava/character_green_walk_al.png", "character_green_walk_al.png")
+
+
+@case("missing_title_music")
+def missing_title_music(session):
+    session.remove("sounds/intro.ogg")
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    game.wait_line("Warning: intro.ogg not found in sounds folder", 10)
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    wait_until("1.5 s of mixed sound", lambda: audio_seconds(session.audio_file) >= 1.5, 10)
+    peak = audio_peak(session.audio_file)
+    check(peak is not None and peak <= SILENT, f"the title screen is not silent without its track (peak {peak})")
+    # The other cues still play: the game track starts with the game.
+    display.key("Return")
+    screens.wait_play_field()
+    started = audio_seconds(session.audio_file)
+    wait_until("the game track", lambda: (audio_peak(session.audio_file, started) or 0) >= AUDIBLE, 5)
+
+
+def runs_with_enemy_list(session, line):
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    game.wait_line(line, 10)
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    check(game.running(), "the game ended")
+
+
+@case("missing_enemy_list")
+def missing_enemy_list(session):
+    session.remove("enemy.txt")
+    runs_with_enemy_list(session, "enemy.txt not found")
+
+
+@case("broken_enemy_list")
+def broken_enemy_list(session):
+    session.write("enemy.txt", "slime::row=5::col_start=3::col_end=six::speed=10\n")
+    runs_with_enemy_list(session, r"Error loading enemies: .+")
+
+
+# --- 5. Quitting ---------------------------------------------------------------------------------
+# The disk audio driver announces itself on standard error, so these cases use the dummy driver:
+# then anything at all on standard error is a fault.
+
+def quits_cleanly(session, game):
+    status = game.wait_exit(5)
+    check(status == 0, f"exit status {status}, expected 0")
+    check(game.stderr == b"", f"standard error was not empty: {game.stderr.decode(errors='replace')!r}")
+
+
+@case("quit_escape")
+def quit_escape(session):
+    display = session.open_display(1280, 720)
+    game = session.start_game(audio="dummy")
+    wait_window(display)
+    Screens(session).wait_title()
+    display.key("Escape")
+    quits_cleanly(session, game)
+
+
+@case("quit_sigterm")
+def quit_sigterm(session):
+    display = session.open_display(1280, 720)
+    game = session.start_game(audio="dummy")
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    game.process.send_signal(signal.SIGTERM)
+    quits_cleanly(session, game)
+
+
+# --- 6. Frame rate -------------------------------------------------------------------------------
+
+def spike_frame(line, hits):
+    """The frame of a line, counted from the first hit, given the hits before it; None for other lines."""
+    if line.startswith("Damage taken!"):
+        return 96 * hits
+    if line.startswith("Invincible: "):
+        return 96 * hits - int(line.split()[1])
+    return None
+
+
+@case("frame_rate", serial=True)
+def frame_rate(session):
+    use_level(session, SPIKE_LEVEL)
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    first, t0, _ = game.wait_line(r"Damage taken! .*", 10)
+    wait_until("10 s of play", lambda: game.lines[-1][0] - t0 >= 10.0, 15)
+    points, hits = [], 0
+    for when, line in game.lines[first:]:
+        frame = spike_frame(line, hits)
+        if line.startswith("Damage taken!"):
+            hits += 1
+        if frame is not None:
+            points.append((frame, when - t0))
+    check(len(points) >= 70, f"only {len(points)} timed lines in 10 s")
+    check(all(b[0] - a[0] == 8 or (b[0] == a[0]) for a, b in zip(points, points[1:])),
+          "the invincibility lines do not come every 8 frames")
+    # A least-squares line through (frame, time): its slope is the time of one frame.
+    n = len(points)
+    mean_f = sum(f for f, _ in points) / n
+    mean_t = sum(t for _, t in points) / n
+    slope = (sum((f - mean_f) * (t - mean_t) for f, t in points) / sum((f - mean_f) ** 2 for f, _ in points))
+    rate = 1 / slope
+    print(f"frame rate: {rate:.2f} frames a second over {points[-1][1]:.1f} s ({points[-1][0]} frames)")
+    check(abs(rate - 60) <= 60 * 0.03, f"the game runs {rate:.2f} frames a second, not 60 within 3 %")
+
+
+# --- Running a case ------------------------------------------------------------------------------
+
+CASE_SECONDS = 100  # beyond this a case has hung; ctest's own limit is higher, so the cleanup still runs
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true")
+    parser.add_argument("--runtime", help="the built runtime folder (the executable's folder)")
+    parser.add_argument("--work", default=None, help="where the cases' runtime copies go")
+    parser.add_argument("--artifacts", default=None, help="where failed cases leave screenshots and output")
+    args = parser.parse_args()
+    if args.list:
+        for name, (_, serial) in CASES.items():
+            print(f"{name} serial" if serial else name)
+        return 0
+    if args.case not in CASES or not args.runtime:
+        parser.error(f"give --runtime and one of: {', '.join(CASES)}")
+    runtime = os.path.abspath(args.runtime)
+    build = os.path.dirname(runtime)
+    work = args.work or os.path.join(build, "e2e-work")
+    artifacts = args.artifacts or os.path.join(build, "e2e-artifacts")
+
+    def interrupted(signum, _frame):
+        raise Failure("the case took too long" if signum == signal.SIGALRM else f"stopped by signal {signum}")
+
+    for signum in (signal.SIGTERM, signal.SIGINT, signal.SIGALRM):
+        signal.signal(signum, interrupted)
+    signal.alarm(CASE_SECONDS)
+    function, _ = CASES[args.case]
+    session = None
+    failed = True
+    started = time.monotonic()
+    try:
+        session = Session(args.case, runtime, work, artifacts)
+        function(session)
+        failed = False
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+    except subprocess.TimeoutExpired as error:
+        print(f"FAILED: a helper program hung: {error}")
+    finally:
+        signal.alarm(0)
+        if session:
+            session.close(failed)
+            if failed:
+                print(f"Screenshots and output kept in {session.artifacts}")
+    print(f"{args.case}: {'failed' if failed else 'passed'} in {time.monotonic() - started:.1f} s")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
