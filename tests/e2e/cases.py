@@ -436,6 +436,88 @@ def broken_enemy_list(session):
     runs_with_enemy_list(session, r"Error loading enemies: .+")
 
 
+# --- Damaged files ------------------------------------------------------------------------------
+
+def spoil(session, name, data):
+    with open(session.path(name), "wb") as f:
+        f.write(data)
+
+
+@case("damaged_tile_pictures")
+def damaged_tile_pictures(session):
+    use_level(session, WALK_LEVEL)
+    # A picture cut short, an empty one and a text file wearing a picture's name.
+    with open(session.path("images", "tiles", "block_blue.png"), "rb") as f:
+        whole = f.read()
+    spoil(session, "images/tiles/block_blue.png", whole[: len(whole) // 2])
+    spoil(session, "images/tiles/terrain_grass_block_top_left.png", b"")
+    spoil(session, "images/tiles/terrain_grass_block_top.png", b"this is not a picture\n")
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    shot = screens.wait_play_field()
+    # The wall block of cell (2, 0) would be drawn at (544, 323): its place stays black.
+    wall = [shot.pixel(544 + dx, 323 + dy) for dx in range(8, 56, 8) for dy in range(8, 56, 8)]
+    check(all(max(p) < 40 for p in wall), f"the broken blue block drew something: {wall[:4]}")
+    display.key_down("Right")
+    time.sleep(0.5)
+    display.key_up("Right")
+    time.sleep(0.3)
+    for name in ("block_blue.png", "terrain_grass_block_top_left.png", "terrain_grass_block_top.png"):
+        said = [line for line in game.output() if line.startswith(f"Could not load picture tiles/{name}")]
+        check(len(said) == 1, f"tiles/{name} was reported {len(said)} times, not once: {said}")
+    check(game.running(), "the game ended over a broken picture")
+
+
+@case("corrupt_music")
+def corrupt_music(session):
+    # The title track fails its test at start-up; the game track passes it (the file opens) and
+    # fails when it is started: both cues stay silent and the game goes on.
+    spoil(session, "sounds/intro.ogg", b"OggS but not really" * 50)
+    spoil(session, "sounds/first.ogg", b"\x00\xff" * 4000)
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    game.wait_line("Warning: intro.ogg not found in sounds folder", 10)
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    wait_until("1.5 s of mixed sound", lambda: audio_seconds(session.audio_file) >= 1.5, 10)
+    time.sleep(0.5)
+    peak = audio_peak(session.audio_file)
+    check(peak is not None and peak <= SILENT, f"a broken track made sound (peak {peak})")
+    check(game.running(), "the game ended over a broken track")
+
+
+@case("corrupt_effect")
+def corrupt_effect(session):
+    spoil(session, "sounds/sfx_coin.ogg", b"not a sound at all" * 20)
+    session.open_display(1280, 720)
+    game = session.start_game()
+    status = game.wait_exit(15)
+    output = game.output()
+    check(status != 0, f"the game went on with a broken effect (status {status})")
+    check(output and "sfx_coin.ogg" in output[-1], f"the last line does not name sfx_coin.ogg: {output}")
+
+
+@case("title_picture_is_a_folder")
+def title_picture_is_a_folder(session):
+    session.remove("images/intro_image.jpg")
+    os.makedirs(session.path("images", "intro_image.jpg"))
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    wait_window(display)
+    shot = session.wait_screen("the fallback title: three lines of text",
+                               lambda shot: len(text_lines(shot, 0, 0, 1280, 720)) == 3)
+    lines = text_lines(shot, 0, 0, 1280, 720)
+    check(abs(lines[0] - 720 // 3) <= 4, f"GAME START is not at a third of the height: {lines}")
+    check(game.running(), "the game ended over a title picture that is a folder")
+
+
 # --- 5. Quitting ---------------------------------------------------------------------------------
 # The disk audio driver announces itself on standard error, so these cases use the dummy driver:
 # then anything at all on standard error is a fault.
