@@ -109,5 +109,8 @@ void play_music(Platform& p, const std::string& path);
 // --- Frame loop ------------------------------------------------------------------------------
 // Runs until the window is closed, Escape is pressed or the system asks the program to quit.
 void run_frame_loop(Platform& p, const Hooks& hooks);
+// Shows what was drawn since the last frame, as the frame loop does at the end of each frame;
+// for drawing a frame outside the loop (benchmarks).
+void present_frame(Platform& p);
 
 }  // namespace platform

@@ -151,4 +151,6 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
     }
 }
 
+void present_frame(Platform&) {}
+
 }  // namespace platform

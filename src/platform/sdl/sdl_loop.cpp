@@ -144,10 +144,16 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
             if (!handle(p, hooks, event)) running = false;
         for (int call = 0; call < start.interval_calls; ++call) hooks.interval();
         if (hooks.update) hooks.update();
-        fill_screen(p, {0, 0, 0});
+        // The game's draw hook starts with its own fill; clearing here as well would add a
+        // full-screen pass, a fifth of a play frame under the software renderer.
         if (hooks.draw) hooks.draw();
+        else fill_screen(p, {0, 0, 0});
         if (p.renderer) SDL_RenderPresent(p.renderer.get());
     }
+}
+
+void present_frame(Platform& p) {
+    if (p.renderer) SDL_RenderPresent(p.renderer.get());
 }
 
 }  // namespace platform

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the bench preset (Release, build/bench) and runs every benchmark, printing every figure
+# and ratio: the frame cost, the tile animation and the loaders on the recording platform; the
+# real renderer against a bare SDL loop (under Xvfb with the x11 driver, and headless with the
+# dummy driver); start-up time and peak memory of the real game under Xvfb.
+# Takes about five minutes. Not part of the tests. The output is also kept in build/bench/bench-output.txt.
+# Exits non-zero when a benchmark could not run or a mark was missed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+ff_install_deps "${FF_BUILD_PACKAGES[@]}" libbenchmark-dev libx11-dev xvfb xdotool || exit 1
+
+build=build/bench
+mkdir -p "$build"
+exec > >(tee "$build/bench-output.txt") 2>&1
+
+echo "Machine: $(nproc) cores (nproc), $(lscpu | sed -n 's/^Model name: *//p' | head -1), load average now$(cut -d' ' -f1-3 /proc/loadavg | sed 's/^/ /')"
+echo "== Build (bench preset)"
+cmake --preset bench >/dev/null || exit 1
+cmake --build --preset bench -j "$(nproc)" >/dev/null || { cmake --build --preset bench; exit 1; }
+
+failed=()
+
+echo
+echo "== 1, 2, 5: frame cost, tile animation, loading (recording platform)"
+"$build/bench/ff_bench_game" || failed+=("game")
+
+echo
+echo "== 2 again, with malloc backing the level with huge pages (GLIBC_TUNABLES=glibc.malloc.hugetlb=1):"
+echo "   shows how much of a large level's cost per animated cell is TLB misses"
+GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$build/bench/ff_bench_game" --benchmark_filter='^tile_animation/' \
+  | sed -n '/^== /,$p' || failed+=("tile animation with huge pages")
+
+# A display number nobody uses, and our own X server on it, stopped on the way out.
+display=
+for n in $(seq 90 140); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "no free X display number"; exit 1; }
+Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -ardelay 60000 -arinterval 60000 >"$build/xvfb.log" 2>&1 &
+xvfb_pid=$!
+trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+
+echo
+echo "== 3: the real renderer against a bare SDL loop, Xvfb $display (1920x1080x24), SDL video driver x11"
+echo "   (the renderer the game picks there: OpenGL on Mesa's software rasteriser)"
+DISPLAY="$display" SDL_VIDEODRIVER=x11 "$build/bench/ff_bench_render" || failed+=("render x11")
+
+echo
+echo "== 3 again: SDL video driver dummy, software renderer (no X at all)"
+SDL_VIDEODRIVER=dummy "$build/bench/ff_bench_render" || failed+=("render dummy")
+
+echo
+echo "== 4: start-up and peak memory of the real game, Xvfb $display, SDL_AUDIODRIVER=dummy, 3 runs"
+DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/bench/ff_startup_probe" "$build/game/four-figures" \
+  "$build/startup-game.log" 3 10 || failed+=("start-up")
+
+echo
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "Missed a mark or could not run: ${failed[*]}"
+  exit 1
+fi
+echo "Every benchmark ran and every mark was met."
