@@ -75,15 +75,15 @@ std::optional<std::string> read_enemy_line(std::u32string_view line, std::size_t
     std::array<int, 4> values{};
     for (std::size_t k = 0; k < 4; ++k) {
         const std::u32string_view field = fields[k + 1];
-        const std::string where = "field " + std::to_string(k + 2) + " (" + FIELD_NAMES[k] + ")";
+        const auto where = [k] { return "field " + std::to_string(k + 2) + " (" + FIELD_NAMES[k] + ")"; };
         const std::size_t eq = field.find(U'=');
         if (eq == std::u32string_view::npos)
-            return line_error(line_number, where + " has no '=' before its value: " + shown_value(field));
+            return line_error(line_number, where() + " has no '=' before its value: " + shown_value(field));
         std::u32string_view value = field.substr(eq + 1);
         value = value.substr(0, value.find(U'='));
         const std::optional<int> number = parse_list_integer(value);
         if (!number)
-            return line_error(line_number, where + " is not a whole number in the 32-bit range: " +
+            return line_error(line_number, where() + " is not a whole number in the 32-bit range: " +
                                                shown_value(value));
         values[k] = *number;
     }

@@ -20,11 +20,12 @@ cleanup() {
 trap cleanup EXIT
 
 cp -r "$runtime/." "$work/"
-# A small level: the character starts over a coin, walks into a key and onto spikes.
+# A small level, its things close together: frames are slow under memcheck. Walking right the
+# character passes a torch, a heart, a coin and a key, and comes to spikes.
 cat > "$work/textova_mapa.txt" <<'MAP'
 xxxxxxxxxxxxxxxxxxxx
 x                  x
-x  S c  [  t  s  , x
+x  Stsc[ ,         x
 xxxxxxxxxxxxxxxxxxxx
 MAP
 echo "slime::row=2::col_start=12::col_end=15::speed=8" > "$work/enemy.txt"

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <string_view>
+
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
@@ -81,6 +83,24 @@ std::optional<Size> display_size(Platform&, std::string& error) {
     return Size{mode.w, mode.h};
 }
 
+namespace {
+
+// Whether the renderer is OpenGL drawn by the processor (Mesa's llvmpipe, softpipe or swrast).
+bool is_software_opengl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
+    const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
+    if (!name) return false;
+    const std::string_view text(reinterpret_cast<const char*>(name));
+    return text.find("llvmpipe") != text.npos || text.find("softpipe") != text.npos ||
+           text.find("Software Rasterizer") != text.npos || text.find("swrast") != text.npos;
+}
+
+}  // namespace
+
 bool open_window(Platform& p, Size size, std::string& error) {
     // Pixel art stays sharp when the renderer has to scale.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -91,6 +111,10 @@ bool open_window(Platform& p, Size size, std::string& error) {
     }
     // No vsync flag: the frame loop keeps its own time.
     sdl::RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
+    // OpenGL rasterised in software (a machine without a graphics card) draws a full view in about
+    // twice the frame's time; SDL's own software renderer draws it well within. A renderer the
+    // player chose with SDL_RENDER_DRIVER is kept.
+    if (renderer && is_software_opengl(renderer.get()) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) renderer.reset();
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) {
         error = SDL_GetError();
