@@ -233,14 +233,7 @@ std::string timing(const bench::Figure& f, double unit_ns, const char* unit, int
 }
 
 int main(int argc, char** argv) {
-    // Repetitions of all benchmarks take turns, so a busy spell of the machine does not land on
-    // one level's figures alone.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    if (!bench::initialize(argc, argv)) return 2;
 
     Files files;
     files.folder = fs::temp_directory_path() / ("ff-bench-" + std::to_string(::getpid()));

@@ -215,13 +215,7 @@ void run_paired(benchmark::State& st, Ours ours, Bare bare) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // Repetitions of the game's and the bare frames take turns, so a drift of the machine hits both.
-    std::vector<char*> args(argv, argv + argc);
-    std::string interleave = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave.data());
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    if (!bench::initialize(argc, argv)) return 2;
 
     Scene& s = scene();
     if (!s.error.empty()) {

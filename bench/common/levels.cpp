@@ -26,29 +26,29 @@ std::uint64_t cell_hash(long long dr, long long dc) {
 constexpr std::u32string_view PALETTE = U"Xx7894561230fghvqazFGH,=]>)}[<({VBNMso";
 constexpr std::string_view TEXT_PALETTE = "Xx7894561230fghvqazFGH,=]>)}[<({VBNMsoctCT";
 
-char32_t generated_cell(const LevelSpec& spec, long long dr, long long dc) {
+char32_t generated_cell(const LevelPlan& plan, long long dr, long long dc) {
     // The corridor and its floor.
     if (dr == -1 || dr == 0) return U' ';
     if (dr == 1) return U'8';
     const std::uint64_t h = cell_hash(dr, dc);
     const double unit = static_cast<double>(h >> 11) * 0x1.0p-53;
-    if (unit < spec.animated) return (h & 1) ? U'c' : U't';
-    if (unit < spec.animated + spec.fill) return PALETTE[(h >> 3) % PALETTE.size()];
+    if (unit < plan.animated) return (h & 1) ? U'c' : U't';
+    if (unit < plan.animated + plan.fill) return PALETTE[(h >> 3) % PALETTE.size()];
     return U' ';
 }
 
 }  // namespace
 
-Level make_level(const LevelSpec& spec) {
+Level make_level(const LevelPlan& plan) {
     Level level;
-    level.start_row = spec.rows / 2;
-    level.start_col = spec.cols / 2;
+    level.start_row = plan.rows / 2;
+    level.start_col = plan.cols / 2;
     const int r0 = level.start_row, c0 = level.start_col;
-    std::vector<std::u32string> rows(static_cast<std::size_t>(spec.rows));
-    for (int r = 0; r < spec.rows; ++r) {
+    std::vector<std::u32string> rows(static_cast<std::size_t>(plan.rows));
+    for (int r = 0; r < plan.rows; ++r) {
         std::u32string& row = rows[static_cast<std::size_t>(r)];
-        row.resize(static_cast<std::size_t>(spec.cols));
-        for (int c = 0; c < spec.cols; ++c) row[static_cast<std::size_t>(c)] = generated_cell(spec, r - r0, c - c0);
+        row.resize(static_cast<std::size_t>(plan.cols));
+        for (int c = 0; c < plan.cols; ++c) row[static_cast<std::size_t>(c)] = generated_cell(plan, r - r0, c - c0);
     }
     // The four pedestals, two rows above the corridor, so their labels are drawn in every frame.
     for (std::size_t i = 0; i < PEDESTAL_TILES.size(); ++i)

@@ -14,7 +14,7 @@
 
 namespace bench {
 
-struct LevelSpec {
+struct LevelPlan {
     int cols = 100;
     int rows = 100;
     double fill = 0.45;      // share of cells that hold a drawn tile
@@ -32,7 +32,7 @@ struct Level {
 // A level with a long empty corridor through the start cell (rows start-1 and start) over a
 // solid floor, so a character can walk both ways for thousands of pixels without touching
 // anything; a fixed patrol of enemies and the four pedestals sit in view above it.
-Level make_level(const LevelSpec& spec);
+Level make_level(const LevelPlan& plan);
 
 // The same kind of content as map file text: `rows` lines of `cols` ASCII tiles and '\n'.
 std::string make_map_text(int cols, int rows);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
+#include <vector>
 
 namespace bench {
 
@@ -66,6 +67,15 @@ void Summary::ratio(const std::string& what, double value, double at_most) {
 void Summary::mark(const std::string& what, bool met, const std::string& detail) {
     if (!met) ++missed_;
     std::cout << "  " << what << "  (" << detail << ")  " << (met ? "ok" : "MISSED") << "\n";
+}
+
+bool initialize(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave.data());
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    return !benchmark::ReportUnrecognizedArguments(count, args.data());
 }
 
 }  // namespace bench

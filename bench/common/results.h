@@ -51,4 +51,8 @@ private:
 
 std::string format(double value, int decimals);
 
+// Google Benchmark's start, with the repetitions of all benchmarks taking turns so that a busy
+// spell of the machine does not land on one case alone. False on an unknown argument.
+bool initialize(int argc, char** argv);
+
 }  // namespace bench
