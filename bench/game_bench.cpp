@@ -107,8 +107,8 @@ Case& generated(int cols, int rows, std::size_t extra_enemies = 0, double animat
 Case* shipped() {
     auto& slot = cases()["shipped"];
     if (slot) return slot.get();
-    bench::ShippedLevel level = bench::load_shipped_level(FF_SOURCE_DIR "/assets/textova_mapa.txt",
-                                                         FF_SOURCE_DIR "/assets/enemy.txt");
+    bench::ShippedLevel level =
+        bench::load_shipped_level(FF_SOURCE_DIR "/assets/textova_mapa.txt", FF_SOURCE_DIR "/assets/enemy.txt");
     if (!level.problem.empty()) std::cerr << "shipped level: " << level.problem << "\n";
     slot = std::make_unique<Case>();
     Case& c = *slot;
@@ -223,13 +223,16 @@ void parse_enemies(benchmark::State& st, const std::string& folder, std::size_t 
 }
 
 const std::vector<std::pair<int, int>> LEVEL_SIZES{{100, 100}, {1000, 1000}, {4000, 4000}};
-std::string size_name(int cols, int rows) { return std::to_string(cols) + "x" + std::to_string(rows); }
+std::string size_name(int cols, int rows) {
+    return std::to_string(cols) + "x" + std::to_string(rows);
+}
 
 }  // namespace
 
 // "12.3 us (fastest 11.9)": the median of the repetitions and the fastest one.
 std::string timing(const bench::Figure& f, double unit_ns, const char* unit, int decimals) {
-    return bench::format(f.real_ns / unit_ns, decimals) + " " + unit + " (fastest " + bench::format(f.min_ns / unit_ns, decimals) + ")";
+    return bench::format(f.real_ns / unit_ns, decimals) + " " + unit + " (fastest " +
+           bench::format(f.min_ns / unit_ns, decimals) + ")";
 }
 
 int main(int argc, char** argv) {
@@ -258,42 +261,56 @@ int main(int argc, char** argv) {
     const int repetitions = 15;
     const auto add = [&](const std::string& name, auto body, benchmark::TimeUnit unit, int reps, double min_time) {
         bench::with_min(benchmark::RegisterBenchmark(name.c_str(), body))
-            ->Unit(unit)->Repetitions(reps)->MinTime(min_time)->DisplayAggregatesOnly();
+            ->Unit(unit)
+            ->Repetitions(reps)
+            ->MinTime(min_time)
+            ->DisplayAggregatesOnly();
     };
-    add("frame/shipped", [](benchmark::State& st) { frame_cost(st, *shipped()); }, benchmark::kMicrosecond, repetitions, 0.1);
+    add(
+        "frame/shipped", [](benchmark::State& st) { frame_cost(st, *shipped()); }, benchmark::kMicrosecond, repetitions,
+        0.1);
     for (const auto& [cols, rows] : LEVEL_SIZES)
-        add("frame/" + size_name(cols, rows),
+        add(
+            "frame/" + size_name(cols, rows),
             [cols = cols, rows = rows](benchmark::State& st) { frame_cost(st, generated(cols, rows)); },
             benchmark::kMicrosecond, repetitions, 0.1);
     // Not marked: how the frame grows with the number of enemies, which all patrol every frame.
     for (std::size_t extra : {1000u, 10000u, 100000u})
-        add("frame_enemies/1000x1000+" + std::to_string(extra),
-            [extra](benchmark::State& st) { frame_cost(st, generated(1000, 1000, extra)); }, benchmark::kMicrosecond, 5, 0.1);
+        add(
+            "frame_enemies/1000x1000+" + std::to_string(extra),
+            [extra](benchmark::State& st) { frame_cost(st, generated(1000, 1000, extra)); }, benchmark::kMicrosecond, 5,
+            0.1);
 
-    add("tile_animation/shipped", [](benchmark::State& st) { tile_animation_cost(st, *shipped()); }, benchmark::kNanosecond,
-        repetitions, 0.1);
+    add(
+        "tile_animation/shipped", [](benchmark::State& st) { tile_animation_cost(st, *shipped()); },
+        benchmark::kNanosecond, repetitions, 0.1);
     for (const auto& [cols, rows] : LEVEL_SIZES)
-        add("tile_animation/" + size_name(cols, rows),
+        add(
+            "tile_animation/" + size_name(cols, rows),
             [cols = cols, rows = rows](benchmark::State& st) { tile_animation_cost(st, generated(cols, rows)); },
             benchmark::kNanosecond, repetitions, 0.1);
     // The largest level again with only as many animated cells as the smaller ones: the same cost
     // as there shows that the count of animated cells, not the level's size, sets the cost.
     for (const auto& [cols, rows] : {LEVEL_SIZES[0], LEVEL_SIZES[1]}) {
         const double share = 0.01 * cols * rows / (4000.0 * 4000.0);
-        add("tile_animation/4000x4000_as_" + size_name(cols, rows),
+        add(
+            "tile_animation/4000x4000_as_" + size_name(cols, rows),
             [share](benchmark::State& st) { tile_animation_cost(st, generated(4000, 4000, 0, share)); },
             benchmark::kNanosecond, repetitions, 0.1);
     }
 
     for (const auto& [path, bytes] : files.maps)
-        add("load_text_map/" + bench::format(static_cast<double>(bytes) / (1 << 20), 1) + "MiB",
-            [path = path, bytes = bytes](benchmark::State& st) { load_map(st, path, bytes); }, benchmark::kMillisecond, 5,
-            0.5);
+        add(
+            "load_text_map/" + bench::format(static_cast<double>(bytes) / (1 << 20), 1) + "MiB",
+            [path = path, bytes = bytes](benchmark::State& st) { load_map(st, path, bytes); }, benchmark::kMillisecond,
+            5, 0.5);
     for (const auto& [folder, lines] : files.lists) {
-        add("load_enemies/" + std::to_string(lines) + "_lines",
+        add(
+            "load_enemies/" + std::to_string(lines) + "_lines",
             [folder = folder, lines = lines](benchmark::State& st) { load_enemy_file(st, folder, lines); },
             benchmark::kMillisecond, 5, 0.3);
-        add("parse_enemy_list/" + std::to_string(lines) + "_lines",
+        add(
+            "parse_enemy_list/" + std::to_string(lines) + "_lines",
             [folder = folder, lines = lines](benchmark::State& st) { parse_enemies(st, folder, lines); },
             benchmark::kMillisecond, 5, 0.3);
     }
@@ -304,15 +321,17 @@ int main(int argc, char** argv) {
 
     bench::Summary summary;
     const auto figure = [&](const std::string& name) { return collector.find(name); };
-    std::cout << "\nFigures are the median of the repetitions, the fastest in brackets; marks are checked on the fastest"
-                 " (the machine may be shared).\n";
+    std::cout
+        << "\nFigures are the median of the repetitions, the fastest in brackets; marks are checked on the fastest"
+           " (the machine may be shared).\n";
 
-    if (collector.ran("frame")) summary.heading("Frame cost: update + draw, playing, walking, 1920x1080, recording platform");
+    if (collector.ran("frame"))
+        summary.heading("Frame cost: update + draw, playing, walking, 1920x1080, recording platform");
     if (collector.ran("frame/shipped")) summary.line("shipped level: " + cases()["shipped"]->description);
     for (const std::string level : {"shipped", "100x100", "1000x1000", "4000x4000"}) {
         if (const auto f = figure("frame/" + level))
-            summary.line(level + ": " + timing(*f, 1000, "us", 2) + " a frame = " +
-                         bench::format(100 * f->real_ns / FRAME_BUDGET_NS, 3) + " % of 16.7 ms; " +
+            summary.line(level + ": " + timing(*f, 1000, "us", 2) +
+                         " a frame = " + bench::format(100 * f->real_ns / FRAME_BUDGET_NS, 3) + " % of 16.7 ms; " +
                          bench::format(f->counters.at("draws_per_frame"), 1) + " draws a frame, " +
                          bench::format(100 * f->counters.at("playing"), 1) + " % of frames in play");
     }
@@ -331,17 +350,18 @@ int main(int argc, char** argv) {
             }
 
     if (collector.ran("tile_animation"))
-        summary.heading("Tile animation: update_tile_animations per call (1 % of cells animated, half coins, half torches)");
+        summary.heading(
+            "Tile animation: update_tile_animations per call (1 % of cells animated, half coins, half torches)");
     std::map<std::string, double> per_cell;
-    for (const std::string level : {"shipped", "100x100", "1000x1000", "4000x4000", "4000x4000_as_100x100",
-                                    "4000x4000_as_1000x1000"}) {
+    for (const std::string level :
+         {"shipped", "100x100", "1000x1000", "4000x4000", "4000x4000_as_100x100", "4000x4000_as_1000x1000"}) {
         const auto f = figure("tile_animation/" + level);
         if (!f) continue;
         const double cells = f->counters.at("animated_cells");
         per_cell[level] = cells > 0 ? f->min_ns / cells : 0;
-        summary.line(level + ": " + timing(*f, 1, "ns", 1) + " a call, " + bench::format(cells, 0) + " animated cells, " +
-                     bench::format(cells > 0 ? f->real_ns / cells : 0, 3) + " ns per animated cell (fastest " +
-                     bench::format(per_cell[level], 3) + ")");
+        summary.line(level + ": " + timing(*f, 1, "ns", 1) + " a call, " + bench::format(cells, 0) +
+                     " animated cells, " + bench::format(cells > 0 ? f->real_ns / cells : 0, 3) +
+                     " ns per animated cell (fastest " + bench::format(per_cell[level], 3) + ")");
     }
     if (per_cell["100x100"] > 0 && per_cell["4000x4000"] > 0)
         summary.line("ns per animated cell, 4000x4000 / 100x100 (1 % each, fastest): " +
@@ -349,8 +369,8 @@ int main(int argc, char** argv) {
                      " (not marked; see bench/RESULTS.md: each animated cell of a large grid is a cache and TLB miss)");
     for (const std::string size : {"100x100", "1000x1000"})
         if (per_cell[size] > 0 && per_cell["4000x4000_as_" + size] > 0)
-            summary.line("as many animated cells as " + size + " but spread over 4000x4000, ns per cell / " + size + "'s: " +
-                         bench::format(per_cell["4000x4000_as_" + size] / per_cell[size], 3));
+            summary.line("as many animated cells as " + size + " but spread over 4000x4000, ns per cell / " + size +
+                         "'s: " + bench::format(per_cell["4000x4000_as_" + size] / per_cell[size], 3));
 
     if (collector.ran("load") || collector.ran("parse"))
         summary.heading("Loading (files in the page cache, memory as fresh as at start-up; MiB = 2^20 bytes)");
@@ -360,14 +380,16 @@ int main(int argc, char** argv) {
     for (const auto& [path, bytes] : files.maps)
         if (const auto f = figure(map_name(bytes)))
             summary.line(map_name(bytes) + ": " + timing(*f, 1e6, "ms", 1) + ", " +
-                         bench::format(static_cast<double>(bytes) / (1 << 20) / (f->real_ns / 1e9), 0) + " MiB/s (median), " +
-                         bench::format(f->min_ns / static_cast<double>(bytes), 3) + " ns a byte (fastest)");
+                         bench::format(static_cast<double>(bytes) / (1 << 20) / (f->real_ns / 1e9), 0) +
+                         " MiB/s (median), " + bench::format(f->min_ns / static_cast<double>(bytes), 3) +
+                         " ns a byte (fastest)");
     const std::size_t small_map = files.maps.front().second, large_map = files.maps.back().second;
     if (const auto large = figure(map_name(large_map))) {
         if (const auto small = figure(map_name(small_map)))
-            summary.ratio("load_text_map ns a byte, 50 MiB / 12.5 MiB",
-                          (large->min_ns / static_cast<double>(large_map)) / (small->min_ns / static_cast<double>(small_map)),
-                          1.25);
+            summary.ratio(
+                "load_text_map ns a byte, 50 MiB / 12.5 MiB",
+                (large->min_ns / static_cast<double>(large_map)) / (small->min_ns / static_cast<double>(small_map)),
+                1.25);
         const double rate = static_cast<double>(large_map) / (large->real_ns / 1e9);
         summary.mark("load_text_map on 50 MiB, median: " + bench::format(rate / (1 << 20), 0) + " MiB/s", rate >= 50e6,
                      "mark: at least 50 MB/s");
@@ -383,9 +405,10 @@ int main(int argc, char** argv) {
         const auto small = figure(list_name(fewest)), large = figure(list_name(most));
         if (small && large)
             summary.ratio(which + " ns a line, 100,000 / 25,000 lines",
-                          (large->min_ns / static_cast<double>(most)) / (small->min_ns / static_cast<double>(fewest)), 1.25);
+                          (large->min_ns / static_cast<double>(most)) / (small->min_ns / static_cast<double>(fewest)),
+                          1.25);
     }
-    std::cout << "\n" << (summary.all_met() ? "every mark met" : std::to_string(summary.missed()) + " mark(s) missed")
-              << "\n";
+    std::cout << "\n"
+              << (summary.all_met() ? "every mark met" : std::to_string(summary.missed()) + " mark(s) missed") << "\n";
     return summary.all_met() ? 0 : 1;
 }

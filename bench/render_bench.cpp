@@ -46,7 +46,8 @@ int __real_SDL_RenderCopy(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SD
 SDL_Surface* __real_IMG_Load(const char*);
 SDL_Surface* __real_TTF_RenderUTF8_Blended(TTF_Font*, const char*, SDL_Color);
 
-int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source, const SDL_Rect* target) {
+int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
+                          const SDL_Rect* target) {
     if (capturing) {
         // The platform copies whole pictures; a part of one would need the source rectangle too.
         if (source || !target) std::abort();
@@ -156,7 +157,8 @@ std::unique_ptr<Scene> make_scene() {
     if (s.renderer_name == "opengl") {
         using GetString = const unsigned char* (*)(unsigned);
         if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
-            if (const unsigned char* text = get(0x1F01 /* GL_RENDERER */)) s.gl_renderer = reinterpret_cast<const char*>(text);
+            if (const unsigned char* text = get(0x1F01 /* GL_RENDERER */))
+                s.gl_renderer = reinterpret_cast<const char*>(text);
     }
     return scene;
 }
@@ -225,28 +227,41 @@ int main(int argc, char** argv) {
     const int repetitions = 9;
     const auto pair = [&](const char* name, auto ours, auto bare) {
         benchmark::RegisterBenchmark(name, [ours, bare](benchmark::State& st) { run_paired(st, ours, bare); })
-            ->Unit(benchmark::kMicrosecond)->MinTime(0.5)->Repetitions(repetitions)->DisplayAggregatesOnly();
+            ->Unit(benchmark::kMicrosecond)
+            ->MinTime(0.5)
+            ->Repetitions(repetitions)
+            ->DisplayAggregatesOnly();
     };
     const auto bare_play_field = [](Scene& sc) { bare_frame(seen_renderer, sc.play_field); };
-    pair("render/play_field", [](Scene& sc) { game_play_field_frame(sc); }, bare_play_field);
-    pair("render/tiles", [](Scene& sc) { game_tiles_frame(sc); }, [](Scene& sc) { bare_frame(seen_renderer, sc.tiles); });
-    pair("render/draw_hook", [](Scene& sc) { game_loop_frame(sc); }, bare_play_field);
+    pair(
+        "render/play_field", [](Scene& sc) { game_play_field_frame(sc); }, bare_play_field);
+    pair(
+        "render/tiles", [](Scene& sc) { game_tiles_frame(sc); },
+        [](Scene& sc) { bare_frame(seen_renderer, sc.tiles); });
+    pair(
+        "render/draw_hook", [](Scene& sc) { game_loop_frame(sc); }, bare_play_field);
     // The stack's floor: a clear and a present with nothing drawn.
     static const std::vector<Copy> nothing;
-    bench::with_min(benchmark::RegisterBenchmark("render/empty", [](benchmark::State& st) {
-        run(st, [](Scene&) { bare_frame(seen_renderer, nothing); });
-    }))->Unit(benchmark::kMicrosecond)->MinTime(0.3)->Repetitions(repetitions)->DisplayAggregatesOnly();
+    bench::with_min(
+        benchmark::RegisterBenchmark(
+            "render/empty", [](benchmark::State& st) { run(st, [](Scene&) { bare_frame(seen_renderer, nothing); }); }))
+        ->Unit(benchmark::kMicrosecond)
+        ->MinTime(0.3)
+        ->Repetitions(repetitions)
+        ->DisplayAggregatesOnly();
 
     bench::Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
     benchmark::Shutdown();
 
     bench::Summary summary;
-    summary.heading("Real renderer, one 1920x1080 frame: SDL video driver " + s.driver + ", renderer " + s.renderer_name +
-                    (s.gl_renderer.empty() ? "" : " (" + s.gl_renderer + ")") + "; ours and the bare loop drawn in turns, "
-                    "median of " + std::to_string(repetitions) + " repetitions");
-    summary.line("play field frame: " + std::to_string(s.play_field.size()) + " copies; tiles only: " +
-                 std::to_string(s.tiles.size()) + " copies");
+    summary.heading("Real renderer, one 1920x1080 frame: SDL video driver " + s.driver + ", renderer " +
+                    s.renderer_name + (s.gl_renderer.empty() ? "" : " (" + s.gl_renderer + ")") +
+                    "; ours and the bare loop drawn in turns, "
+                    "median of " +
+                    std::to_string(repetitions) + " repetitions");
+    summary.line("play field frame: " + std::to_string(s.play_field.size()) +
+                 " copies; tiles only: " + std::to_string(s.tiles.size()) + " copies");
     summary.line("first frame (decodes " + std::to_string(s.cold_decodes) + " pictures, renders " +
                  std::to_string(s.cold_text_renders) + " texts): " + bench::format(s.cold_frame_ms, 2) +
                  " ms; second frame: " + bench::format(s.warm_frame_ms, 2) + " ms");
@@ -262,12 +277,14 @@ int main(int argc, char** argv) {
     ratio("tile layer (draw_tiles)", "render/tiles");
     ratio("the whole draw hook, as the frame loop calls it", "render/draw_hook");
     if (const auto f = collector.find("render/empty"))
-        summary.line("the stack's floor, a clear and a present with nothing drawn: " + bench::format(f->real_ns / 1000, 1) +
-                     " us (fastest " + bench::format(f->min_ns / 1000, 1) + ") a frame");
-    summary.mark("pictures decoded / texts rendered after the first frame: " + std::to_string(decodes - s.cold_decodes) +
-                     " / " + std::to_string(text_renders - s.cold_text_renders),
-                 decodes == s.cold_decodes && text_renders == s.cold_text_renders, "mark: 0, the cache holds them");
-    std::cout << "\n" << (summary.all_met() ? "every mark met" : std::to_string(summary.missed()) + " mark(s) missed")
-              << "\n";
+        summary.line(
+            "the stack's floor, a clear and a present with nothing drawn: " + bench::format(f->real_ns / 1000, 1) +
+            " us (fastest " + bench::format(f->min_ns / 1000, 1) + ") a frame");
+    summary.mark(
+        "pictures decoded / texts rendered after the first frame: " + std::to_string(decodes - s.cold_decodes) + " / " +
+            std::to_string(text_renders - s.cold_text_renders),
+        decodes == s.cold_decodes && text_renders == s.cold_text_renders, "mark: 0, the cache holds them");
+    std::cout << "\n"
+              << (summary.all_met() ? "every mark met" : std::to_string(summary.missed()) + " mark(s) missed") << "\n";
     return summary.all_met() ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -21,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <optional>
@@ -52,7 +52,8 @@ std::optional<std::uint64_t> read_rows(Display* display, Window window) {
     std::uint64_t hash = 1469598103934665603ull;
     for (int k = 1; k <= 7; ++k) {
         const int y = attributes.height * k / 8;
-        XImage* image = XGetImage(display, window, 0, y, static_cast<unsigned>(attributes.width), 1, AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(display, window, 0, y, static_cast<unsigned>(attributes.width), 1, AllPlanes, ZPixmap);
         if (!image) return std::nullopt;
         const int bytes = image->bytes_per_line;
         for (int i = 0; i < bytes; ++i) hash = (hash ^ static_cast<unsigned char>(image->data[i])) * 1099511628211ull;
@@ -196,7 +197,8 @@ int main(int argc, char** argv) {
     const double play_seconds = argc > 4 ? std::atof(argv[4]) : 10;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
-        std::cerr << "cannot open the X display " << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)") << "\n";
+        std::cerr << "cannot open the X display " << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)")
+                  << "\n";
         return 2;
     }
     XSetErrorHandler(note_x_error);
@@ -208,18 +210,21 @@ int main(int argc, char** argv) {
             std::cout << "  run " << run << ": " << r.problem << "\n";
             return 1;
         }
-        std::printf("  run %d: window mapped at %.1f ms, first frame drawn at %.1f ms (reads every %.2f ms); "
-                    "VmHWM %.1f MiB at the title, %.1f MiB after %.0f s of play (VmRSS then %.1f MiB)%s\n",
-                    run, r.mapped_ms, r.first_frame_ms, r.poll_ms, static_cast<double>(r.title_hwm_kib) / 1024,
-                    static_cast<double>(r.hwm_kib) / 1024, play_seconds, static_cast<double>(r.rss_kib) / 1024, r.play_changed_screen ? "" : "; the screen did not change in play!");
+        std::printf(
+            "  run %d: window mapped at %.1f ms, first frame drawn at %.1f ms (reads every %.2f ms); "
+            "VmHWM %.1f MiB at the title, %.1f MiB after %.0f s of play (VmRSS then %.1f MiB)%s\n",
+            run, r.mapped_ms, r.first_frame_ms, r.poll_ms, static_cast<double>(r.title_hwm_kib) / 1024,
+            static_cast<double>(r.hwm_kib) / 1024, play_seconds, static_cast<double>(r.rss_kib) / 1024,
+            r.play_changed_screen ? "" : "; the screen did not change in play!");
         first.push_back(r.first_frame_ms);
         mapped.push_back(r.mapped_ms);
         hwm.push_back(static_cast<double>(r.hwm_kib) / 1024);
         if (!r.play_changed_screen) return 1;
     }
-    std::printf("  median of %d: process start to first frame drawn %.1f ms (window mapped %.1f ms); "
-                "peak memory (VmHWM) after %.0f s of play %.1f MiB\n",
-                runs, median(first), median(mapped), play_seconds, median(hwm));
+    std::printf(
+        "  median of %d: process start to first frame drawn %.1f ms (window mapped %.1f ms); "
+        "peak memory (VmHWM) after %.0f s of play %.1f MiB\n",
+        runs, median(first), median(mapped), play_seconds, median(hwm));
     XCloseDisplay(display);
     return 0;
 }

@@ -60,7 +60,8 @@ Level make_level(const LevelPlan& plan) {
     // A patrol above the corridor, in view of a character walking it.
     const char* types[] = {"slime", "bee", "fly", "snail"};
     for (int i = 0; i < 8; ++i)
-        level.enemies.push_back(make_enemy(types[i % 4], r0 - 5 - (i % 2) * 2, c0 - 14 + 4 * i, c0 - 11 + 4 * i, 2 + i % 4));
+        level.enemies.push_back(
+            make_enemy(types[i % 4], r0 - 5 - (i % 2) * 2, c0 - 14 + 4 * i, c0 - 11 + 4 * i, 2 + i % 4));
     return level;
 }
 
@@ -74,7 +75,8 @@ std::string make_map_text(int cols, int rows) {
         }
         text += '\n';
     }
-    text[static_cast<std::size_t>(rows / 2) * static_cast<std::size_t>(cols + 1) + static_cast<std::size_t>(cols / 2)] = 'S';
+    text[static_cast<std::size_t>(rows / 2) * static_cast<std::size_t>(cols + 1) + static_cast<std::size_t>(cols / 2)] =
+        'S';
     return text;
 }
 
@@ -89,8 +91,9 @@ std::string make_enemy_text(std::size_t lines) {
             text += "\n";
         } else {
             const std::size_t row = 3 + i % 200, start = (i * 7) % 3000;
-            text += std::string(types[i % 4]) + "::row=" + std::to_string(row) + "::col_start=" + std::to_string(start) +
-                    "::col_end=" + std::to_string(start + 4 + i % 9) + "::speed=" + std::to_string(1 + i % 6) + "\n";
+            text += std::string(types[i % 4]) + "::row=" + std::to_string(row) +
+                    "::col_start=" + std::to_string(start) + "::col_end=" + std::to_string(start + 4 + i % 9) +
+                    "::speed=" + std::to_string(1 + i % 6) + "\n";
         }
     }
     return text;

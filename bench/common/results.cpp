@@ -47,7 +47,8 @@ bool Collector::ran(const std::string& prefix) const {
 }
 
 benchmark::internal::Benchmark* with_min(benchmark::internal::Benchmark* b) {
-    return b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+    return b->ComputeStatistics("min",
+                                [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 std::string format(double value, int decimals) {
@@ -56,9 +57,13 @@ std::string format(double value, int decimals) {
     return text;
 }
 
-void Summary::heading(const std::string& text) { std::cout << "\n== " << text << "\n"; }
+void Summary::heading(const std::string& text) {
+    std::cout << "\n== " << text << "\n";
+}
 
-void Summary::line(const std::string& text) { std::cout << "  " << text << "\n"; }
+void Summary::line(const std::string& text) {
+    std::cout << "  " << text << "\n";
+}
 
 void Summary::ratio(const std::string& what, double value, double at_most) {
     mark(what + " = " + format(value, 3), value <= at_most, "mark: at most " + format(at_most, 2));

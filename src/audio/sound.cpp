@@ -1,8 +1,8 @@
 #include "audio/sound.h"
 
 #include <array>
-
 #include <cstdio>
+
 #include "shell/game_state.h"
 
 namespace {

@@ -23,12 +23,13 @@ struct EnemyPictures {
 };
 
 const std::array<EnemyPictures, 4> ENEMY_PICTURES{{
-    {"slime", {"enemy/slime_normal_walk_a2.png", "enemy/slime_normal_walk_b2.png",
-               "enemy/slime_normal_walk_a.png", "enemy/slime_normal_walk_b.png"}},
+    {"slime",
+     {"enemy/slime_normal_walk_a2.png", "enemy/slime_normal_walk_b2.png", "enemy/slime_normal_walk_a.png",
+      "enemy/slime_normal_walk_b.png"}},
     {"bee", {"enemy/bee_a2.png", "enemy/bee_b2.png", "enemy/bee_a.png", "enemy/bee_b.png"}},
     {"fly", {"enemy/fly_a2.png", "enemy/fly_b2.png", "enemy/fly_a.png", "enemy/fly_b.png"}},
-    {"snail", {"enemy/snail_walk_a2.png", "enemy/snail_walk_b2.png", "enemy/snail_walk_a.png",
-               "enemy/snail_walk_b.png"}},
+    {"snail",
+     {"enemy/snail_walk_a2.png", "enemy/snail_walk_b2.png", "enemy/snail_walk_a.png", "enemy/snail_walk_b.png"}},
 }};
 
 // Unicode's White_Space characters.
@@ -68,8 +69,7 @@ std::string line_error(std::size_t line_number, std::string_view what) {
 }
 
 // Reads one accepted line; gives an error text when a value is bad.
-std::optional<std::string> read_enemy_line(std::u32string_view line, std::size_t line_number,
-                                           std::vector<Enemy>& out) {
+std::optional<std::string> read_enemy_line(std::u32string_view line, std::size_t line_number, std::vector<Enemy>& out) {
     const std::vector<std::u32string_view> fields = split_fields(line);
     if (fields.size() < 5) return std::nullopt;
     std::array<int, 4> values{};
@@ -83,8 +83,8 @@ std::optional<std::string> read_enemy_line(std::u32string_view line, std::size_t
         value = value.substr(0, value.find(U'='));
         const std::optional<int> number = parse_list_integer(value);
         if (!number)
-            return line_error(line_number, where() + " is not a whole number in the 32-bit range: " +
-                                               shown_value(value));
+            return line_error(line_number,
+                              where() + " is not a whole number in the 32-bit range: " + shown_value(value));
         values[k] = *number;
     }
     out.push_back(make_enemy(to_utf8(fields[0]), values[0], values[1], values[2], values[3]));
@@ -179,8 +179,10 @@ void load_enemies(GameState& state) {
     try {
         std::string bytes, reason;
         if (!read_whole_file(ENEMY_FILE, bytes, reason)) {
-            if (!file_exists(ENEMY_FILE)) say(state, "enemy.txt not found");
-            else say(state, std::string("Error loading enemies: enemy.txt cannot be read: ") + reason);
+            if (!file_exists(ENEMY_FILE))
+                say(state, "enemy.txt not found");
+            else
+                say(state, std::string("Error loading enemies: enemy.txt cannot be read: ") + reason);
             return;
         }
         EnemyListResult result = parse_enemy_list(bytes);
@@ -198,8 +200,10 @@ void update_enemies(GameState& state) {
         if (enemy.move_timer < enemy.speed) continue;
         enemy.move_timer = 0;
         enemy.current_col += enemy.direction * 0.5;
-        if (enemy.current_col >= enemy.col_end) enemy.direction = -1;
-        else if (enemy.current_col <= enemy.col_start) enemy.direction = 1;
+        if (enemy.current_col >= enemy.col_end)
+            enemy.direction = -1;
+        else if (enemy.current_col <= enemy.col_start)
+            enemy.direction = 1;
         enemy.x = enemy.current_col * 64 + 32;
         enemy.animation_frame += 1;
     }

@@ -9,8 +9,8 @@
 #include "shell/game_state.h"
 
 struct EnemyListResult {
-    std::vector<Enemy> enemies;         // every enemy read before an error, in file order
-    std::optional<std::string> error;   // what stopped the reading, for a person to fix
+    std::vector<Enemy> enemies;        // every enemy read before an error, in file order
+    std::optional<std::string> error;  // what stopped the reading, for a person to fix
 };
 
 // Reads the enemy list format from bytes already in memory.

@@ -70,15 +70,29 @@ struct Tables {
 };
 const Tables TABLES;
 
-bool has_class(char32_t tile, unsigned char cls) { return tile < 128 && (TABLES.classes[tile] & cls) != 0; }
+bool has_class(char32_t tile, unsigned char cls) {
+    return tile < 128 && (TABLES.classes[tile] & cls) != 0;
+}
 
 }  // namespace
 
-const std::vector<LegendEntry>& tile_legend() { return LEGEND; }
+const std::vector<LegendEntry>& tile_legend() {
+    return LEGEND;
+}
 
-const char* tile_picture(char32_t tile) { return tile < 128 ? TABLES.pictures[tile] : nullptr; }
+const char* tile_picture(char32_t tile) {
+    return tile < 128 ? TABLES.pictures[tile] : nullptr;
+}
 
-bool is_solid_tile(char32_t tile) { return has_class(tile, SOLID); }
-bool is_interactive_tile(char32_t tile) { return has_class(tile, INTERACTIVE); }
-bool is_nonsolid_tile(char32_t tile) { return has_class(tile, NONSOLID); }
-bool is_damage_tile(char32_t tile) { return has_class(tile, DAMAGE); }
+bool is_solid_tile(char32_t tile) {
+    return has_class(tile, SOLID);
+}
+bool is_interactive_tile(char32_t tile) {
+    return has_class(tile, INTERACTIVE);
+}
+bool is_nonsolid_tile(char32_t tile) {
+    return has_class(tile, NONSOLID);
+}
+bool is_damage_tile(char32_t tile) {
+    return has_class(tile, DAMAGE);
+}

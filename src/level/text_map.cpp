@@ -18,8 +18,12 @@ int pedestal_slot(char32_t tile) {
     return -1;
 }
 
-bool is_coin(char32_t tile) { return tile == U'c' || tile == U'C'; }
-bool is_torch(char32_t tile) { return tile == U't' || tile == U'T'; }
+bool is_coin(char32_t tile) {
+    return tile == U'c' || tile == U'C';
+}
+bool is_torch(char32_t tile) {
+    return tile == U't' || tile == U'T';
+}
 
 // Keeps a row-major list sorted when a cell is added after loading.
 void insert_sorted(std::vector<CellPos>& cells, CellPos pos) {
@@ -30,16 +34,20 @@ void insert_sorted(std::vector<CellPos>& cells, CellPos pos) {
 // A line break of the map file, or 0. `len` is its length in bytes (CR LF is one break).
 std::size_t line_break_at(std::string_view bytes, std::size_t i, unsigned char b) {
     switch (b) {
-        case '\n': case 0x0B: case 0x0C: case 0x1C: case 0x1D: case 0x1E:
-            return 1;
-        case '\r':
-            return (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
-        default:
-            return 0;
+        case '\n':
+        case 0x0B:
+        case 0x0C:
+        case 0x1C:
+        case 0x1D:
+        case 0x1E: return 1;
+        case '\r': return (i + 1 < bytes.size() && bytes[i + 1] == '\n') ? 2 : 1;
+        default: return 0;
     }
 }
 
-bool is_unicode_line_break(char32_t cp) { return cp == 0x85 || cp == 0x2028 || cp == 0x2029; }
+bool is_unicode_line_break(char32_t cp) {
+    return cp == 0x85 || cp == 0x2028 || cp == 0x2029;
+}
 
 // A byte that ends a run of plain ASCII cells: a line break or the start of a longer character.
 bool ends_plain_run(unsigned char b) {
@@ -69,7 +77,8 @@ constexpr std::array<unsigned char, 128> INDEX_KIND = [] {
     std::array<unsigned char, 128> kinds{};
     kinds['c'] = kinds['C'] = 1;
     kinds['t'] = kinds['T'] = 2;
-    for (std::size_t i = 0; i < PEDESTAL_TILES.size(); ++i) kinds[PEDESTAL_TILES[i]] = static_cast<unsigned char>(3 + i);
+    for (std::size_t i = 0; i < PEDESTAL_TILES.size(); ++i)
+        kinds[PEDESTAL_TILES[i]] = static_cast<unsigned char>(3 + i);
     return kinds;
 }();
 
@@ -177,9 +186,12 @@ void set_cell(TextMap& map, long long row, long long col, char32_t tile) {
     if (!cell_at(map, row, col)) return;
     map.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = tile;
     const CellPos pos{static_cast<int>(row), static_cast<int>(col)};
-    if (is_coin(tile)) insert_sorted(map.coin_cells, pos);
-    else if (is_torch(tile)) insert_sorted(map.torch_cells, pos);
-    else if (int slot = pedestal_slot(tile); slot >= 0) insert_sorted(map.pedestal_cells[slot], pos);
+    if (is_coin(tile))
+        insert_sorted(map.coin_cells, pos);
+    else if (is_torch(tile))
+        insert_sorted(map.torch_cells, pos);
+    else if (int slot = pedestal_slot(tile); slot >= 0)
+        insert_sorted(map.pedestal_cells[slot], pos);
 }
 
 long long cell_index(double world) {
@@ -213,6 +225,6 @@ char32_t get_tile_at_world_pos(const GameState& state, double world_x, double wo
 }
 
 std::pair<double, double> find_start_position(const GameState& state) {
-    return find_start_cell(state.text_map).value_or(std::pair{static_cast<double>(state.WIDTH / 2),
-                                                              static_cast<double>(state.HEIGHT / 2)});
+    return find_start_cell(state.text_map)
+        .value_or(std::pair{static_cast<double>(state.WIDTH / 2), static_cast<double>(state.HEIGHT / 2)});
 }

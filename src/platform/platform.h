@@ -88,8 +88,7 @@ void draw_picture_file(Platform& p, const std::string& path, int x, int y);
 // --- Text ------------------------------------------------------------------------------------
 bool init_text(Platform& p, std::string& error);
 // A font of the game's face for a requested size (20 or 40); the point size is the platform's.
-std::optional<Font> load_font(Platform& p, const std::string& file, int requested_size,
-                              std::string& error);
+std::optional<Font> load_font(Platform& p, const std::string& file, int requested_size, std::string& error);
 Size measure_text(Platform& p, Font font, std::string_view text);
 // Antialiased text with its top-left corner at (x, y).
 void draw_text(Platform& p, Font font, std::string_view text, Color color, int x, int y);

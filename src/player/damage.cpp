@@ -23,8 +23,8 @@ bool check_damage_collision(GameState& state, double world_x, double world_y) {
             apply_damage(state, "Damage taken! Health: ");
             return true;
         }
-        say(state, "Damage blocked by invincibility! " + std::to_string(state.invincibility_timer) +
-                       " ticks remaining");
+        say(state,
+            "Damage blocked by invincibility! " + std::to_string(state.invincibility_timer) + " ticks remaining");
     }
     return false;
 }

@@ -58,7 +58,8 @@ std::vector<std::string> character_pictures() {
 }
 
 bool check_collision_vertical(GameState& state, double new_x, double new_y) {
-    return probe(state, std::array<Point, 3>{{{new_x - 22, new_y + FOOT}, {new_x + 22, new_y + FOOT}, {new_x, new_y + FOOT}}});
+    return probe(state,
+                 std::array<Point, 3>{{{new_x - 22, new_y + FOOT}, {new_x + 22, new_y + FOOT}, {new_x, new_y + FOOT}}});
 }
 
 bool check_collision_horizontal(GameState& state, double new_x, double new_y) {

@@ -59,7 +59,9 @@ bool open_door(GameState& state, double world_x, double world_y, char32_t lock, 
 }
 
 // A cell index from a real bound, kept within what a grid can hold.
-int index_from(double bound) { return static_cast<int>(std::clamp(bound, -1.0, 2e9)); }
+int index_from(double bound) {
+    return static_cast<int>(std::clamp(bound, -1.0, 2e9));
+}
 
 void draw_labels(GameState& state, std::size_t slot, const char* text, platform::Color color) {
     const std::vector<CellPos>& cells = state.text_map.pedestal_cells[slot];
@@ -74,7 +76,8 @@ void draw_labels(GameState& state, std::size_t slot, const char* text, platform:
         const double y = row * 64.0 - state.camera_y - 30;
         if (y > state.HEIGHT + 50) break;
         if (y >= -50) {
-            for (it = std::lower_bound(it, cells.end(), CellPos{row, first_col}); it != cells.end() && it->row == row; ++it) {
+            for (it = std::lower_bound(it, cells.end(), CellPos{row, first_col}); it != cells.end() && it->row == row;
+                 ++it) {
                 const double x = it->col * 64.0 - state.camera_x;
                 if (x > state.WIDTH + 50) break;
                 if (x < -50 || cell_at(state.text_map, it->row, it->col) != PEDESTAL_TILES[slot]) continue;
@@ -89,28 +92,28 @@ void draw_labels(GameState& state, std::size_t slot, const char* text, platform:
 }  // namespace
 
 bool interact_with_q_tile(GameState& state, double world_x, double world_y) {
-    return serve_pedestal(state, world_x, world_y,
-                          {U'Q', &GameState::has_blue_gem, &GameState::has_pink_player,
-                           "Q tile activated! Blue gem consumed. Pink player unlocked!",
-                           "Need blue gem to interact with Q tile!"});
+    return serve_pedestal(
+        state, world_x, world_y,
+        {U'Q', &GameState::has_blue_gem, &GameState::has_pink_player,
+         "Q tile activated! Blue gem consumed. Pink player unlocked!", "Need blue gem to interact with Q tile!"});
 }
 bool interact_with_w_tile(GameState& state, double world_x, double world_y) {
-    return serve_pedestal(state, world_x, world_y,
-                          {U'W', &GameState::has_green_gem, &GameState::has_purple_player,
-                           "W tile activated! Green gem consumed. Purple player unlocked!",
-                           "Need green gem to interact with W tile!"});
+    return serve_pedestal(
+        state, world_x, world_y,
+        {U'W', &GameState::has_green_gem, &GameState::has_purple_player,
+         "W tile activated! Green gem consumed. Purple player unlocked!", "Need green gem to interact with W tile!"});
 }
 bool interact_with_y_tile(GameState& state, double world_x, double world_y) {
-    return serve_pedestal(state, world_x, world_y,
-                          {U'Y', &GameState::has_yellow_gem, &GameState::has_yellow_player,
-                           "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
-                           "Need yellow gem to interact with Y tile!"});
+    return serve_pedestal(
+        state, world_x, world_y,
+        {U'Y', &GameState::has_yellow_gem, &GameState::has_yellow_player,
+         "Y tile activated! Yellow gem consumed. Yellow player unlocked!", "Need yellow gem to interact with Y tile!"});
 }
 bool interact_with_r_tile(GameState& state, double world_x, double world_y) {
-    return serve_pedestal(state, world_x, world_y,
-                          {U'R', &GameState::has_red_gem, &GameState::has_green_player,
-                           "R tile activated! Red gem consumed. Green player unlocked!",
-                           "Need red gem to interact with R tile!"});
+    return serve_pedestal(
+        state, world_x, world_y,
+        {U'R', &GameState::has_red_gem, &GameState::has_green_player,
+         "R tile activated! Red gem consumed. Green player unlocked!", "Need red gem to interact with R tile!"});
 }
 
 bool open_doors(GameState& state, double world_x, double world_y) {
@@ -147,7 +150,15 @@ void use_action(GameState& state) {
     interact_with_lever(state, x, y);
 }
 
-void draw_text_above_q_tiles(GameState& state) { draw_labels(state, 0, "BLUE GEM", {0, 0, 255}); }
-void draw_text_above_w_tiles(GameState& state) { draw_labels(state, 1, "GREEN GEM", {0, 255, 0}); }
-void draw_text_above_y_tiles(GameState& state) { draw_labels(state, 2, "YELLOW GEM", {255, 255, 0}); }
-void draw_text_above_r_tiles(GameState& state) { draw_labels(state, 3, "RED GEM", {255, 0, 0}); }
+void draw_text_above_q_tiles(GameState& state) {
+    draw_labels(state, 0, "BLUE GEM", {0, 0, 255});
+}
+void draw_text_above_w_tiles(GameState& state) {
+    draw_labels(state, 1, "GREEN GEM", {0, 255, 0});
+}
+void draw_text_above_y_tiles(GameState& state) {
+    draw_labels(state, 2, "YELLOW GEM", {255, 255, 0});
+}
+void draw_text_above_r_tiles(GameState& state) {
+    draw_labels(state, 3, "RED GEM", {255, 0, 0});
+}

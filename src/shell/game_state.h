@@ -103,5 +103,7 @@ struct GameState {
 };
 
 // Shorthand for the machine behind the seam.
-inline platform::Platform& io(GameState& state) { return *state.io; }
+inline platform::Platform& io(GameState& state) {
+    return *state.io;
+}
 void say(GameState& state, std::string_view line);

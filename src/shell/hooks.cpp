@@ -37,20 +37,16 @@ bool handle_phase_press(GameState& state) {
 
 }  // namespace
 
-void say(GameState& state, std::string_view line) { platform::say(io(state), line); }
+void say(GameState& state, std::string_view line) {
+    platform::say(io(state), line);
+}
 
 void update(GameState& state) {
     switch (current_phase(state)) {
-        case Phase::title:
-            return;
-        case Phase::won:
-            state.win_timer += 1;
-            return;
-        case Phase::game_over:
-            state.game_over_timer += 1;
-            return;
-        case Phase::playing:
-            break;
+        case Phase::title: return;
+        case Phase::won: state.win_timer += 1; return;
+        case Phase::game_over: state.game_over_timer += 1; return;
+        case Phase::playing: break;
     }
     update_invincibility(state);
     // One world position for the whole frame, even where a step below changes the state.
@@ -80,7 +76,9 @@ void on_key_down(GameState& state, platform::Key key) {
     if (key == platform::Key::space) use_action(state);
 }
 
-void on_mouse_down(GameState& state, int, int) { handle_phase_press(state); }
+void on_mouse_down(GameState& state, int, int) {
+    handle_phase_press(state);
+}
 
 void reset_game(GameState& state) {
     MapLoadResult loaded = load_text_map(MAP_FILE);

@@ -3,11 +3,15 @@
 
 #include "shell/game_state.h"
 
-inline bool in_title_phase(const GameState& state) { return !state.game_started; }
+inline bool in_title_phase(const GameState& state) {
+    return !state.game_started;
+}
 inline bool all_figures_unlocked(const GameState& state) {
     return state.has_pink_player && state.has_purple_player && state.has_yellow_player && state.has_green_player;
 }
-inline bool health_is_gone(const GameState& state) { return state.current_health <= 0; }
+inline bool health_is_gone(const GameState& state) {
+    return state.current_health <= 0;
+}
 
 enum class Phase { title, playing, game_over, won };
 

@@ -34,14 +34,22 @@ std::string quote_text(std::string_view text) {
             ++i;
             continue;
         }
-        if (cp == '\\') out += "\\\\";
-        else if (cp == '\t') out += "\\t";
-        else if (cp == '\n') out += "\\n";
-        else if (cp == '\r') out += "\\r";
-        else if (cp == static_cast<char32_t>(quote)) (out += '\\') += quote;
-        else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) append_hex(out, "\\x", cp, 2);
-        else if (is_invisible_control(cp)) append_hex(out, "\\u", cp, 4);
-        else out.append(text.substr(i, len));
+        if (cp == '\\')
+            out += "\\\\";
+        else if (cp == '\t')
+            out += "\\t";
+        else if (cp == '\n')
+            out += "\\n";
+        else if (cp == '\r')
+            out += "\\r";
+        else if (cp == static_cast<char32_t>(quote))
+            (out += '\\') += quote;
+        else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
+            append_hex(out, "\\x", cp, 2);
+        else if (is_invisible_control(cp))
+            append_hex(out, "\\u", cp, 4);
+        else
+            out.append(text.substr(i, len));
         i += len;
     }
     out += quote;

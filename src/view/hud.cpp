@@ -29,10 +29,9 @@ const std::array<Slot, 12> INVENTORY{{
 }};
 
 constexpr std::array<const char*, 10> DIGITS{
-    "tiles/hud_character_0.png", "tiles/hud_character_1.png", "tiles/hud_character_2.png",
-    "tiles/hud_character_3.png", "tiles/hud_character_4.png", "tiles/hud_character_5.png",
-    "tiles/hud_character_6.png", "tiles/hud_character_7.png", "tiles/hud_character_8.png",
-    "tiles/hud_character_9.png"};
+    "tiles/hud_character_0.png", "tiles/hud_character_1.png", "tiles/hud_character_2.png", "tiles/hud_character_3.png",
+    "tiles/hud_character_4.png", "tiles/hud_character_5.png", "tiles/hud_character_6.png", "tiles/hud_character_7.png",
+    "tiles/hud_character_8.png", "tiles/hud_character_9.png"};
 
 }  // namespace
 
@@ -40,7 +39,8 @@ std::vector<std::string> hud_pictures() {
     std::vector<std::string> names;
     for (const Slot& slot : INVENTORY) names.emplace_back(slot.picture);
     names.insert(names.end(), DIGITS.begin(), DIGITS.end());
-    for (const char* name : {"tiles/hud_coin.png", "tiles/hud_heart.png", "tiles/hud_heart_half.png", "tiles/hud_heart_empty.png"})
+    for (const char* name :
+         {"tiles/hud_coin.png", "tiles/hud_heart.png", "tiles/hud_heart_half.png", "tiles/hud_heart_empty.png"})
         names.emplace_back(name);
     return names;
 }
@@ -48,14 +48,16 @@ std::vector<std::string> hud_pictures() {
 void draw_health_hearts(GameState& state) {
     for (int i = 0; i < 5; ++i) {
         const int h = state.current_health - 2 * i;
-        const char* picture = h >= 2 ? "tiles/hud_heart.png" : (h == 1 ? "tiles/hud_heart_half.png" : "tiles/hud_heart_empty.png");
+        const char* picture =
+            h >= 2 ? "tiles/hud_heart.png" : (h == 1 ? "tiles/hud_heart_half.png" : "tiles/hud_heart_empty.png");
         platform::draw_picture(io(state), picture, 10 + i * 37, state.HEIGHT - 32 - 10);
     }
 }
 
 void draw_hud(GameState& state) {
     for (std::size_t i = 0; i < INVENTORY.size(); ++i)
-        if (state.*INVENTORY[i].flag) platform::draw_picture(io(state), INVENTORY[i].picture, 10 + 70 * static_cast<int>(i), 10);
+        if (state.*INVENTORY[i].flag)
+            platform::draw_picture(io(state), INVENTORY[i].picture, 10 + 70 * static_cast<int>(i), 10);
     platform::draw_picture(io(state), "tiles/hud_coin.png", state.WIDTH - 110, 10);
     const int digit = ((state.coins % 10) + 10) % 10;
     platform::draw_picture(io(state), DIGITS[static_cast<std::size_t>(digit)], state.WIDTH - 50, 10);

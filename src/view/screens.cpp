@@ -12,7 +12,9 @@ constexpr platform::Color RED{255, 0, 0};
 constexpr platform::Color GOLD{255, 215, 0};
 
 // Floor division, so that a picture wider than the screen is cut one pixel more on the left.
-int floor_half(int value) { return value >= 0 ? value / 2 : -((-value + 1) / 2); }
+int floor_half(int value) {
+    return value >= 0 ? value / 2 : -((-value + 1) / 2);
+}
 
 }  // namespace
 
@@ -60,9 +62,13 @@ void draw_victory_screen(GameState& state) {
 }
 
 bool draw_full_screen(GameState& state) {
-    if (in_title_phase(state)) draw_title_screen(state);
-    else if (health_is_gone(state)) draw_game_over_screen(state);
-    else if (all_figures_unlocked(state)) draw_victory_screen(state);
-    else return false;
+    if (in_title_phase(state))
+        draw_title_screen(state);
+    else if (health_is_gone(state))
+        draw_game_over_screen(state);
+    else if (all_figures_unlocked(state))
+        draw_victory_screen(state);
+    else
+        return false;
     return true;
 }

@@ -41,13 +41,13 @@ struct Screen {
     int width, height;
 };
 constexpr std::array<Screen, 6> SCREENS{{{1280, 720}, {1920, 1080}, {800, 600}, {641, 479}, {64, 64}, {1, 1}}};
-constexpr std::array<platform::Key, 8> KEYS{platform::Key::space, platform::Key::up,    platform::Key::left,
-                                            platform::Key::right, platform::Key::down,  platform::Key::enter,
+constexpr std::array<platform::Key, 8> KEYS{platform::Key::space,  platform::Key::up,   platform::Key::left,
+                                            platform::Key::right,  platform::Key::down, platform::Key::enter,
                                             platform::Key::escape, platform::Key::other};
 constexpr std::array<bool GameState::*, 12> ITEM_FLAGS{
-    &GameState::has_blue_key,    &GameState::has_green_key,     &GameState::has_red_key,
-    &GameState::has_yellow_key,  &GameState::has_blue_gem,      &GameState::has_green_gem,
-    &GameState::has_red_gem,     &GameState::has_yellow_gem,    &GameState::has_pink_player,
+    &GameState::has_blue_key,      &GameState::has_green_key,     &GameState::has_red_key,
+    &GameState::has_yellow_key,    &GameState::has_blue_gem,      &GameState::has_green_gem,
+    &GameState::has_red_gem,       &GameState::has_yellow_gem,    &GameState::has_pink_player,
     &GameState::has_purple_player, &GameState::has_yellow_player, &GameState::has_green_player};
 
 std::filesystem::path work_folder;

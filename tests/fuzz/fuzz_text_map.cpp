@@ -20,7 +20,11 @@ constexpr std::size_t NOT_FOUND = std::string_view::npos;
 bool reference_decode(std::string_view bytes, std::u32string& out, std::size_t& bad_offset) {
     for (std::size_t i = 0; i < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+        std::size_t len = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
         bool ok = len != 0 && i + len <= bytes.size();
         char32_t cp = len == 1 ? lead : len == 2 ? (lead & 0x1F) : len == 3 ? (lead & 0x0F) : (lead & 0x07);
         for (std::size_t k = 1; ok && k < len; ++k) {

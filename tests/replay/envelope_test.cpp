@@ -15,8 +15,8 @@
 
 namespace {
 
-constexpr int FLOOR_ROW = 6;     // the ground's top edge is at y = 384
-constexpr int TAKE_OFF_EDGE = 10;  // the first column past the near ground
+constexpr int FLOOR_ROW = 6;                      // the ground's top edge is at y = 384
+constexpr int TAKE_OFF_EDGE = 10;                 // the first column past the near ground
 constexpr double GROUND_Y = FLOOR_ROW * 64 - 27;  // the centre of a character standing on it
 
 // What fills the gap between the near and the far ground.
@@ -69,8 +69,8 @@ Jump running_jump(const std::vector<std::string>& course, int walk, int gap, int
     game.hold(false, false, false);
     for (int frame = 0; frame < 10; ++frame) update(game.state);
     const double far_edge = (TAKE_OFF_EDGE + gap) * 64;
-    jump.landed_on_far_side = game.state.on_ground && game.world_y() == GROUND_Y - 64 * rise &&
-                              game.world_x() + 22 >= far_edge;
+    jump.landed_on_far_side =
+        game.state.on_ground && game.world_y() == GROUND_Y - 64 * rise && game.world_x() + 22 >= far_edge;
     jump.hurt = game.state.current_health < game.state.max_health;
     return jump;
 }
@@ -117,9 +117,10 @@ TEST(LevelEnvelope, StandingJumpRisesJustOverTwoTiles) {
         // An enemy on this ground has its centre 5 px above the character's; contact needs < 64.
         if (game.world_y() <= GROUND_Y - 5 - 64) ++high_enough_over_enemy;
     }
-    std::printf("standing jump: rises %.1f px in %d frames, lands %d frames after the jump frame;\n"
-                "               %d frames at least 64 px above a ground enemy's centre\n",
-                GROUND_Y - top, top_frame, frames, high_enough_over_enemy);
+    std::printf(
+        "standing jump: rises %.1f px in %d frames, lands %d frames after the jump frame;\n"
+        "               %d frames at least 64 px above a ground enemy's centre\n",
+        GROUND_Y - top, top_frame, frames, high_enough_over_enemy);
     EXPECT_NEAR(GROUND_Y - top, 133.2, 1e-6);
     EXPECT_EQ(top_frame, 18);
     EXPECT_EQ(frames, 37);

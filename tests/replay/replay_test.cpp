@@ -1,13 +1,14 @@
 // The committed replays played from a fresh start-up of the shipped level: the winning run from
 // the title screen to the victory screen and back, and a run that loses all its health.
 
+#include "replay.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "level/enemies.h"
 #include "level/text_map.h"
-#include "replay.h"
 #include "shell/phases.h"
 
 namespace {

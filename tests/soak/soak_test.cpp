@@ -105,7 +105,8 @@ private:
     // Some of the lines the game prints, counted for the tally.
     void count_lines(Tally& tally) {
         for (const std::string& line : game_.io.lines) {
-            if (line.find("amage taken") != std::string::npos) ++tally.hits;
+            if (line.find("amage taken") != std::string::npos)
+                ++tally.hits;
             else if (line.find("unlocked!") != std::string::npos)
                 ++(line.find("door") != std::string::npos ? tally.doors : tally.figures);
         }
@@ -131,7 +132,8 @@ private:
             hooks_.on_key_down(KEYS[pick(0, std::size(KEYS) - 1)]);
             if (lever_before == U'o' && cell_at(s.text_map, 2, 8) == U'O') ++tally.lever_pulls;
         }
-        if (chance(1.0 / 400)) hooks_.on_mouse_down(static_cast<int>(pick(0, s.WIDTH)), static_cast<int>(pick(0, s.HEIGHT)));
+        if (chance(1.0 / 400))
+            hooks_.on_mouse_down(static_cast<int>(pick(0, s.WIDTH)), static_cast<int>(pick(0, s.HEIGHT)));
         if (was_started && !s.game_started) {
             if (!end_screen) return "a restart from outside an end screen";
             ++tally.restarts_after_end;
@@ -185,11 +187,12 @@ void soak_level(const std::string& what, const std::string& map_bytes, const std
     Driver driver(map_bytes, enemy_bytes, seed());
     const std::string broken = driver.run(frames, tally);
     ASSERT_EQ(broken, "") << what << ", seed " << seed();
-    std::printf("[soak] %s: %ld frames in %.1f s; restarts: %ld after an end screen, %ld forced (%ld without the "
-                "map file); %ld game overs, %ld hits, %ld coins, %ld doors, %ld figures, %ld lever pulls\n",
-                what.c_str(), tally.frames, tally.seconds, tally.restarts_after_end, tally.forced_restarts,
-                tally.restarts_without_map, tally.game_overs, tally.hits, tally.coins, tally.doors, tally.figures,
-                tally.lever_pulls);
+    std::printf(
+        "[soak] %s: %ld frames in %.1f s; restarts: %ld after an end screen, %ld forced (%ld without the "
+        "map file); %ld game overs, %ld hits, %ld coins, %ld doors, %ld figures, %ld lever pulls\n",
+        what.c_str(), tally.frames, tally.seconds, tally.restarts_after_end, tally.forced_restarts,
+        tally.restarts_without_map, tally.game_overs, tally.hits, tally.coins, tally.doors, tally.figures,
+        tally.lever_pulls);
     EXPECT_GT(tally.forced_restarts + tally.restarts_after_end, frames / 20'000) << "too few restarts to count";
 }
 

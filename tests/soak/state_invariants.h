@@ -65,8 +65,8 @@ inline std::string check(const GameState& s, const Baseline& b) {
     if (s.invincibility_timer < 0 || s.invincibility_timer > 96)
         return "invincibility timer " + to_string(s.invincibility_timer);
     if (s.coins < 0 || s.game_over_timer < 0 || s.win_timer < 0) return "a counter went below zero";
-    if ((s.c_state != U'c' && s.c_state != U'C') || (s.t_state != U't' && s.t_state != U'T') ||
-        s.tick_counter_c < 0 || s.tick_counter_c >= 6 || s.tick_counter_t < 0 || s.tick_counter_t >= 3)
+    if ((s.c_state != U'c' && s.c_state != U'C') || (s.t_state != U't' && s.t_state != U'T') || s.tick_counter_c < 0 ||
+        s.tick_counter_c >= 6 || s.tick_counter_t < 0 || s.tick_counter_t >= 3)
         return "tile animation state out of its cycle";
     if (s.enemies.size() != b.enemy_y.size())
         return to_string(s.enemies.size()) + " enemies, loaded " + to_string(b.enemy_y.size());

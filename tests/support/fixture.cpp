@@ -28,10 +28,18 @@ void Game::place(double x, double y) {
     state.camera_y = y - state.character.y;
 }
 
-void Game::place_in_cell(int r, int c) { place(c * 64 + 32, r * 64 + 32); }
-double Game::world_x() const { return state.camera_x + state.character.x; }
-double Game::world_y() const { return state.camera_y + state.character.y; }
-std::string Game::row(int r) const { return to_utf8(state.text_map.rows.at(static_cast<std::size_t>(r))); }
+void Game::place_in_cell(int r, int c) {
+    place(c * 64 + 32, r * 64 + 32);
+}
+double Game::world_x() const {
+    return state.camera_x + state.character.x;
+}
+double Game::world_y() const {
+    return state.camera_y + state.character.y;
+}
+std::string Game::row(int r) const {
+    return to_utf8(state.text_map.rows.at(static_cast<std::size_t>(r)));
+}
 
 std::vector<std::string> Game::effects() {
     std::vector<std::string> out;

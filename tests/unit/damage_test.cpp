@@ -1,6 +1,7 @@
+#include "player/damage.h"
+
 #include <gtest/gtest.h>
 
-#include "player/damage.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
 #include "view/play_field.h"
@@ -64,7 +65,8 @@ TEST(Damage, CountdownPrintsAtMultiplesOfEight) {
 
 TEST(Damage, CharacterBlinksOnOddTimerValues) {
     fixture::Game game({"  "});
-    for (const auto& [timer, drawn] : std::vector<std::pair<int, bool>>{{96, true}, {95, false}, {94, true}, {1, false}, {0, true}}) {
+    for (const auto& [timer, drawn] :
+         std::vector<std::pair<int, bool>>{{96, true}, {95, false}, {94, true}, {1, false}, {0, true}}) {
         game.state.invincibility_timer = timer;
         EXPECT_EQ(character_drawn(game), drawn) << timer;
     }

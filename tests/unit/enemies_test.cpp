@@ -1,6 +1,7 @@
+#include "level/enemies.h"
+
 #include <gtest/gtest.h>
 
-#include "level/enemies.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
 
@@ -52,7 +53,8 @@ TEST(EnemyList, EachLineGivesItsEnemyOrNothing) {
         {"non-ASCII digits", "slime::r=\xd9\xa3::a=2::b=3::s=4", "!field 2"},
     };
     for (const LineCase& c : cases) {
-        const EnemyListResult result = parse_enemy_list("bee::r=0::a=0::b=1::s=1\n" + c.line + "\nfly::r=9::a=0::b=1::s=1\n");
+        const EnemyListResult result =
+            parse_enemy_list("bee::r=0::a=0::b=1::s=1\n" + c.line + "\nfly::r=9::a=0::b=1::s=1\n");
         if (c.expect[0] == '!') {
             ASSERT_TRUE(result.error) << c.what;
             EXPECT_NE(result.error->find("line 2"), std::string::npos) << *result.error;
@@ -70,15 +72,20 @@ TEST(EnemyList, EachLineGivesItsEnemyOrNothing) {
 }
 
 TEST(EnemyList, LineEndsAreLfCrLfAndCrOnly) {
-    const EnemyListResult result =
-        parse_enemy_list("a::r=1::a=0::b=1::s=1\r\nb::r=2::a=0::b=1::s=1\rc\x0b" "d::r=3::a=0::b=1::s=1");
+    const EnemyListResult result = parse_enemy_list(
+        "a::r=1::a=0::b=1::s=1\r\nb::r=2::a=0::b=1::s=1\rc\x0b"
+        "d::r=3::a=0::b=1::s=1");
     ASSERT_FALSE(result.error);
     ASSERT_EQ(result.enemies.size(), 3u);
-    EXPECT_EQ(result.enemies[2].type, "c\x0b" "d") << "a vertical tab inside a line is no line end";
+    EXPECT_EQ(result.enemies[2].type,
+              "c\x0b"
+              "d")
+        << "a vertical tab inside a line is no line end";
 }
 
 TEST(EnemyList, InvalidUtf8StopsTheReadingAndKeepsEarlierLines) {
-    const EnemyListResult result = parse_enemy_list("a::r=1::a=0::b=1::s=1\nb::r=\xff::a=0::b=1::s=1\nc::r=1::a=0::b=1::s=1\n");
+    const EnemyListResult result =
+        parse_enemy_list("a::r=1::a=0::b=1::s=1\nb::r=\xff::a=0::b=1::s=1\nc::r=1::a=0::b=1::s=1\n");
     ASSERT_TRUE(result.error);
     EXPECT_NE(result.error->find("line 2 is not valid UTF-8"), std::string::npos) << *result.error;
     EXPECT_EQ(result.enemies.size(), 1u);

@@ -2,7 +2,6 @@
 // what is wrong, and never crashes.
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -140,7 +139,10 @@ TEST(InvalidUtf8, TheMapStopsStartUpWithOneLine) {
         std::string bytes;
         std::string line;
     } cases[] = {
-        {"start", "\xff" "XXX\nXSX\nXXX\n", "byte 0xFF at offset 0"},
+        {"start",
+         "\xff"
+         "XXX\nXSX\nXXX\n",
+         "byte 0xFF at offset 0"},
         {"middle", "XXX\nX\xc3(X\nXXX\n", "byte 0xC3 at offset 5"},
         {"end, a sequence cut short", "XXX\nXSX\nXXX\xe2\x82", "byte 0xE2 at offset 11"},
     };
@@ -148,7 +150,9 @@ TEST(InvalidUtf8, TheMapStopsStartUpWithOneLine) {
         GameFolder game;
         EXPECT_EQ(game.start(c.bytes, ""), 1) << c.where;
         EXPECT_EQ(game.lines(), std::vector<std::string>{"Could not load the level: textova_mapa.txt is not valid "
-                                                         "UTF-8 text (" + c.line + ")"}) << c.where;
+                                                         "UTF-8 text (" +
+                                                         c.line + ")"})
+            << c.where;
     }
 }
 
@@ -200,22 +204,23 @@ TEST(NotAFile, PipesAndDevicesAreRefusedWithALine) {
     game.folder.write("textova_mapa.txt", "XXX\nXSX\nXXX\n");
     std::filesystem::create_symlink("/dev/zero", game.folder.path / "enemy.txt");
     ASSERT_EQ(game.start_with_files_as_they_are(), std::nullopt);
-    EXPECT_EQ(game.lines(), std::vector<std::string>{
-                                "Error loading enemies: enemy.txt cannot be read: not a regular file"});
+    EXPECT_EQ(game.lines(),
+              std::vector<std::string>{"Error loading enemies: enemy.txt cannot be read: not a regular file"});
     // A restart that finds the map turned into a device keeps the level as loaded.
     std::filesystem::remove(game.folder.path / "textova_mapa.txt");
     std::filesystem::create_symlink("/dev/zero", game.folder.path / "textova_mapa.txt");
     reset_game(game.state);
-    EXPECT_EQ(game.lines().front(), "Cannot read textova_mapa.txt: not a regular file; restarting with the level as "
-                                    "it was loaded at start-up");
+    EXPECT_EQ(game.lines().front(),
+              "Cannot read textova_mapa.txt: not a regular file; restarting with the level as "
+              "it was loaded at start-up");
     EXPECT_EQ(to_utf8(game.state.text_map.rows[1]), "XSX");
 }
 
 TEST(EnemyValues, FarBeyondSixtyFourBitsStopTheListWithOneLine) {
     const std::string first = "slime::row=1::col_start=1::col_end=3::speed=5\n";
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"bee::row=18446744073709551617::a=1::b=2::s=3", "field 2 (row)"},                 // 2^64 + 1
-        {"bee::row=1::a=-9223372036854775809::b=2::s=3", "field 3 (col_start)"},           // below -2^63
+        {"bee::row=18446744073709551617::a=1::b=2::s=3", "field 2 (row)"},        // 2^64 + 1
+        {"bee::row=1::a=-9223372036854775809::b=2::s=3", "field 3 (col_start)"},  // below -2^63
         {"bee::row=1::a=1::b=" + std::string(400, '7') + "::s=3", "field 4 (col_end)"},
         {"bee::row=1::a=1::b=2::s=-" + std::string(100'000, '9'), "field 5 (speed)"},
         {"bee::row=1::a=1::b=2::s=1" + std::string(40, '0') + "e-40", "field 5 (speed)"},

@@ -1,6 +1,7 @@
+#include "shell/hooks.h"
+
 #include <gtest/gtest.h>
 
-#include "shell/hooks.h"
 #include "shell/phases.h"
 #include "support/fixture.h"
 
@@ -45,7 +46,8 @@ TEST(Input, LeavingTheTitleScreenDoesOnlyThat) {
     on_key_down(game.state, platform::Key::space);
     EXPECT_TRUE(game.state.game_started);
     EXPECT_EQ(game.row(2), "        o   x") << "the space bar did not pull the lever";
-    EXPECT_EQ(game.io.sounds, (std::vector<platform::SoundCall>{{platform::SoundCall::Kind::music, "sounds/first.ogg"}}));
+    EXPECT_EQ(game.io.sounds,
+              (std::vector<platform::SoundCall>{{platform::SoundCall::Kind::music, "sounds/first.ogg"}}));
     on_key_down(game.state, platform::Key::space);
     EXPECT_EQ(game.row(2), "        O    ");
 }

@@ -1,9 +1,10 @@
+#include "player/motion.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "player/motion.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
 
@@ -134,7 +135,8 @@ TEST(Motion, WalkPicturesRunFourSixFourThenStandingResets) {
         if (game.state.character.image != last) runs.push_back(0);
         ++runs.back();
         last = game.state.character.image;
-        EXPECT_EQ(last, (runs.size() % 2 ? "postava/character_green_walk_a.png" : "postava/character_green_walk_b.png"));
+        EXPECT_EQ(last,
+                  (runs.size() % 2 ? "postava/character_green_walk_a.png" : "postava/character_green_walk_b.png"));
     }
     EXPECT_EQ(runs, (std::vector<int>{4, 6, 4}));
     update(game.state);

@@ -1,6 +1,7 @@
+#include "player/pickups.h"
+
 #include <gtest/gtest.h>
 
-#include "player/pickups.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
 
@@ -43,8 +44,10 @@ TEST(Pickups, EveryKindSetsItsFlagSoundAndLine) {
         const char* line;  // nullptr: none
     };
     const std::vector<Case> cases{
-        {'[', &GameState::has_blue_key, nullptr},   {'<', &GameState::has_green_key, nullptr},
-        {'(', &GameState::has_red_key, nullptr},    {'{', &GameState::has_yellow_key, nullptr},
+        {'[', &GameState::has_blue_key, nullptr},
+        {'<', &GameState::has_green_key, nullptr},
+        {'(', &GameState::has_red_key, nullptr},
+        {'{', &GameState::has_yellow_key, nullptr},
         {'V', &GameState::has_blue_gem, "Blue gem collected!"},
         {'B', &GameState::has_green_gem, "Green gem collected!"},
         {'N', &GameState::has_red_gem, "Red gem collected!"},

@@ -28,7 +28,7 @@ TEST(PictureNames, TheCodeAndTheArtManifestAgree) {
     for (const std::vector<std::string>& list : {hud_pictures(), all_enemy_pictures(), character_pictures()})
         named.insert(list.begin(), list.end());
     EXPECT_EQ(named.size(), 47u + 4 + 1 + 10 + 3 + 16 + 6 + 1) << "legend, HUD keys, coin, digits, hearts, enemies, "
-                                                                   "character, title";
+                                                                  "character, title";
     EXPECT_EQ(rendered, named);
 }
 

@@ -18,16 +18,15 @@ TEST(Gamepad, ButtonsPressTheKeysTheyStandFor) {
         std::optional<Key> key;
     };
     const std::vector<Case> cases{
-        {PadButton::south, Key::up},        {PadButton::dpad_up, Key::up},
-        {PadButton::east, Key::space},      {PadButton::west, Key::space},
-        {PadButton::start, Key::enter},     {PadButton::dpad_left, Key::left},
-        {PadButton::dpad_right, Key::right}, {PadButton::dpad_down, Key::down},
-        {PadButton::north, std::nullopt},   {PadButton::back, std::nullopt},
-        {PadButton::guide, std::nullopt},   {PadButton::left_shoulder, std::nullopt},
+        {PadButton::south, Key::up},           {PadButton::dpad_up, Key::up},
+        {PadButton::east, Key::space},         {PadButton::west, Key::space},
+        {PadButton::start, Key::enter},        {PadButton::dpad_left, Key::left},
+        {PadButton::dpad_right, Key::right},   {PadButton::dpad_down, Key::down},
+        {PadButton::north, std::nullopt},      {PadButton::back, std::nullopt},
+        {PadButton::guide, std::nullopt},      {PadButton::left_shoulder, std::nullopt},
         {PadButton::left_stick, std::nullopt}, {PadButton::other, std::nullopt},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(platform::key_for_pad_button(c.button), c.key) << static_cast<int>(c.button);
+    for (const Case& c : cases) EXPECT_EQ(platform::key_for_pad_button(c.button), c.key) << static_cast<int>(c.button);
 }
 
 struct HeldCase {
@@ -45,8 +44,12 @@ TEST(Gamepad, ButtonsAndStickHoldUpLeftAndRight) {
         {"d-pad left", {PadButton::dpad_left}, 0, false, true, false},
         {"d-pad right", {PadButton::dpad_right}, 0, false, false, true},
         {"walk and jump at once", {PadButton::south, PadButton::dpad_right}, 0, true, false, true},
-        {"face buttons that only press", {PadButton::east, PadButton::west, PadButton::north, PadButton::start},
-         0, false, false, false},
+        {"face buttons that only press",
+         {PadButton::east, PadButton::west, PadButton::north, PadButton::start},
+         0,
+         false,
+         false,
+         false},
         {"stick inside the dead zone", {}, -13107, false, false, false},
         {"stick just past it, left", {}, -13108, false, true, false},
         {"stick inside the dead zone, right", {}, 13107, false, false, false},

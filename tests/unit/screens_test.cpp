@@ -1,8 +1,9 @@
+#include "view/screens.h"
+
 #include <gtest/gtest.h>
 
 #include "shell/hooks.h"
 #include "support/fixture.h"
-#include "view/screens.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ std::vector<Drawn> frame(fixture::Game& game) {
 // Top-left corner of a recorded text centred on (cx, cy).
 Drawn centred(std::string_view text, int font, int cx, int cy) {
     const platform::Size size = platform::recorded_text_size(platform::Font{font}, text);
-    return {std::string(text), static_cast<double>(cx - size.width / 2), static_cast<double>(cy - size.height / 2), font};
+    return {std::string(text), static_cast<double>(cx - size.width / 2), static_cast<double>(cy - size.height / 2),
+            font};
 }
 
 TEST(TitleScreen, PictureAtTheTopCentreWithTheTwoLinesUnderIt) {
@@ -54,8 +56,9 @@ TEST(TitleScreen, PictureAtTheTopCentreWithTheTwoLinesUnderIt) {
 TEST(TitleScreen, FallbackLayoutWithoutAPicture) {
     fixture::Game game({" "});
     game.state.game_started = false;
-    EXPECT_EQ(frame(game), (std::vector<Drawn>{centred("GAME START", 40, 640, 240), centred(CONTROLS_LINE, 20, 640, 360),
-                                               centred(CREDIT_LINE, 20, 640, 400)}));
+    EXPECT_EQ(frame(game),
+              (std::vector<Drawn>{centred("GAME START", 40, 640, 240), centred(CONTROLS_LINE, 20, 640, 360),
+                                  centred(CREDIT_LINE, 20, 640, 400)}));
     game.io.picture_files[TITLE_PICTURE] = {1280, 600};
     EXPECT_EQ(frame(game).front().what, TITLE_PICTURE) << "a picture that appears later is shown from then on";
 }
@@ -68,14 +71,17 @@ TEST(EndScreens, PromptAppearsAfterOneHundredEightyFrames) {
     };
     for (const Case c : {Case{"GAME OVER", {255, 0, 0}, true}, Case{"You won!", {255, 215, 0}, false}}) {
         fixture::Game game({" "});
-        if (c.lost) game.state.current_health = 0;
-        else game.state.has_pink_player = game.state.has_purple_player = game.state.has_yellow_player = game.state.has_green_player = true;
+        if (c.lost)
+            game.state.current_health = 0;
+        else
+            game.state.has_pink_player = game.state.has_purple_player = game.state.has_yellow_player =
+                game.state.has_green_player = true;
         for (int i = 0; i < 179; ++i) update(game.state);
         EXPECT_EQ(frame(game), std::vector<Drawn>{centred(c.title, 40, 640, 360)}) << c.title;
         EXPECT_EQ(game.io.draws.back().color, c.colour);
         update(game.state);
-        EXPECT_EQ(frame(game), (std::vector<Drawn>{centred(c.title, 40, 640, 360),
-                                                   centred(CONTINUE_PROMPT, 20, 640, 420)}))
+        EXPECT_EQ(frame(game),
+                  (std::vector<Drawn>{centred(c.title, 40, 640, 360), centred(CONTINUE_PROMPT, 20, 640, 420)}))
             << c.title;
     }
 }

@@ -1,6 +1,7 @@
+#include "audio/sound.h"
+
 #include <gtest/gtest.h>
 
-#include "audio/sound.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
 
@@ -78,7 +79,8 @@ TEST(MusicCues, RestartFromVictoryWithOnlyTheTitleTrackLetsItPlayOn) {
     cue.frames(180);
     cue.press();
     cue.frames(3);
-    EXPECT_EQ(cue.sounds(), (std::vector<SoundCall>{{MUSIC, "sounds/intro.ogg"}})) << "started once, at the very first frame";
+    EXPECT_EQ(cue.sounds(), (std::vector<SoundCall>{{MUSIC, "sounds/intro.ogg"}}))
+        << "started once, at the very first frame";
 }
 
 TEST(MusicCues, GameOverPlaysTheHurtEffectOnceAndKeepsTheMusic) {

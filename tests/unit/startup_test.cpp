@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
+#include "shell/startup.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
-#include "shell/startup.h"
 #include "support/fixture.h"
 
 namespace fs = std::filesystem;
@@ -15,9 +15,9 @@ namespace {
 
 // A complete application folder for the recording platform (it only checks files are readable).
 void write_game_folder(const fixture::TempFolder& folder) {
-    for (const char* file : {"sounds/sfx_jump.ogg", "sounds/sfx_coin.ogg", "sounds/sfx_gem.ogg", "sounds/sfx_hurt.ogg",
-                             "sounds/intro.ogg", "sounds/first.ogg", "sounds/win.ogg",
-                             "images/postava/character_green_walk_al.png", "icon.png"})
+    for (const char* file :
+         {"sounds/sfx_jump.ogg", "sounds/sfx_coin.ogg", "sounds/sfx_gem.ogg", "sounds/sfx_hurt.ogg", "sounds/intro.ogg",
+          "sounds/first.ogg", "sounds/win.ogg", "images/postava/character_green_walk_al.png", "icon.png"})
         folder.write(file, "x");
     folder.write("textova_mapa.txt", "    \n  S \nxxxx\n");
     folder.write("enemy.txt", "slime::row=1::col_start=0::col_end=3::speed=10\n");
@@ -87,7 +87,7 @@ TEST(Startup, WhatStopsItNamesTheProblem) {
         {"effect", [](Startup& s) { fs::remove(s.folder.path / "sounds/sfx_hurt.ogg"); },
          "Could not load sound effect sounds/sfx_hurt.ogg: cannot read sounds/sfx_hurt.ogg"},
         {"character", [](Startup& s) { fs::remove(s.folder.path / "images/postava/character_green_walk_al.png"); },
-         "Could not load the character picture images/postava/character_green_walk_al.png: cannot read " },
+         "Could not load the character picture images/postava/character_green_walk_al.png: cannot read "},
         {"sound system", [](Startup& s) { s.io.audio_works = false; },
          "Could not start the sound system: no audio device in this test (set SDL_AUDIODRIVER=dummy to run the game "
          "without sound)"},

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "shell/text_format.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,7 +17,11 @@ TEST(NameList, QuotesAndEscapesEachItem) {
         {{"bad\xff"}, "['bad\\xff']"},
     };
     for (const auto& [names, text] : cases) EXPECT_EQ(format_name_list(names), text);
-    EXPECT_EQ(format_name_list({"\xc5\xbe\xc3\xa1" "ba"}), "['\xc5\xbe\xc3\xa1" "ba']") << "printable text stays as it is";
+    EXPECT_EQ(format_name_list({"\xc5\xbe\xc3\xa1"
+                                "ba"}),
+              "['\xc5\xbe\xc3\xa1"
+              "ba']")
+        << "printable text stays as it is";
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
+#include "level/text_map.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "level/text_map.h"
 #include "support/fixture.h"
 
 namespace {
@@ -29,8 +30,20 @@ TEST(TextMap, CutsRowsAtEveryLineBreak) {
         {"CR LF is one break", "ab\r\ncd", {"ab", "cd"}},
         {"CR alone", "ab\rcd", {"ab", "cd"}},
         {"LF CR is two breaks", "ab\n\rcd", {"ab", "", "cd"}},
-        {"VT FF FS GS RS", "a\x0b" "b\x0c" "c\x1c" "d\x1d" "e\x1e" "f", {"a", "b", "c", "d", "e", "f"}},
-        {"NEL LS PS", "a\xc2\x85" "b\xe2\x80\xa8" "c\xe2\x80\xa9" "d", {"a", "b", "c", "d"}},
+        {"VT FF FS GS RS",
+         "a\x0b"
+         "b\x0c"
+         "c\x1c"
+         "d\x1d"
+         "e\x1e"
+         "f",
+         {"a", "b", "c", "d", "e", "f"}},
+        {"NEL LS PS",
+         "a\xc2\x85"
+         "b\xe2\x80\xa8"
+         "c\xe2\x80\xa9"
+         "d",
+         {"a", "b", "c", "d"}},
         {"final break adds no row", "ab\n", {"ab"}},
         {"two final breaks add one empty row", "ab\n\n", {"ab", ""}},
         {"a lone break is one empty row", "\n", {""}},
@@ -52,12 +65,14 @@ TEST(TextMap, EveryCodePointIsOneCell) {
 
 TEST(TextMap, InvalidUtf8NamesTheFileAndTheOffset) {
     const std::vector<std::pair<std::string, std::string>> cases{
-        {"\xff" "abc", "offset 0"},
-        {"ab\xc3(cd", "offset 2"},           // a lead byte without its continuation
-        {"abc\xe2\x82", "offset 3"},          // cut short at the end
-        {"a\xc0\xafz", "offset 1"},           // overlong
-        {"a\xed\xa0\x80z", "offset 1"},       // a surrogate
-        {"a\xf4\x90\x80\x80", "offset 1"},    // above U+10FFFF
+        {"\xff"
+         "abc",
+         "offset 0"},
+        {"ab\xc3(cd", "offset 2"},          // a lead byte without its continuation
+        {"abc\xe2\x82", "offset 3"},        // cut short at the end
+        {"a\xc0\xafz", "offset 1"},         // overlong
+        {"a\xed\xa0\x80z", "offset 1"},     // a surrogate
+        {"a\xf4\x90\x80\x80", "offset 1"},  // above U+10FFFF
     };
     for (const auto& [bytes, where] : cases) {
         MapLoadResult result = parse_text_map(bytes, "textova_mapa.txt");
@@ -81,14 +96,13 @@ TEST(TextMap, TileAtWorldPointReadsXOutsideTheGrid) {
         char32_t tile;
     };
     const std::vector<Case> cases{
-        {0, 0, U'a'},       {127.9, 63.9, U'b'}, {128, 0, U'X'},     // past the end of a short row
-        {-0.5, 10, U'X'},   {10, -0.5, U'X'},                         // left of column 0, above row 0
-        {320, 64, U'h'},    {384, 64, U'X'},    {10, 150, U'X'},     // a row of length 0
-        {10, 200, U'i'},    {10, 256, U'X'},                          // below the last row
-        {1e300, 10, U'X'},  {-1e300, 10, U'X'}, {std::nan(""), 0, U'X'},
+        {0, 0, U'a'},      {127.9, 63.9, U'b'}, {128, 0, U'X'},   // past the end of a short row
+        {-0.5, 10, U'X'},  {10, -0.5, U'X'},                      // left of column 0, above row 0
+        {320, 64, U'h'},   {384, 64, U'X'},     {10, 150, U'X'},  // a row of length 0
+        {10, 200, U'i'},   {10, 256, U'X'},                       // below the last row
+        {1e300, 10, U'X'}, {-1e300, 10, U'X'},  {std::nan(""), 0, U'X'},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(get_tile_at_world_pos(game.state, c.x, c.y), c.tile) << c.x << "," << c.y;
+    for (const Case& c : cases) EXPECT_EQ(get_tile_at_world_pos(game.state, c.x, c.y), c.tile) << c.x << "," << c.y;
 }
 
 TEST(TextMap, StartIsTheFirstSRowByRow) {

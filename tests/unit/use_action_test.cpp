@@ -1,8 +1,9 @@
+#include "player/use_action.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "player/use_action.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
 
@@ -31,10 +32,14 @@ TEST(Pedestals, EachPedestalTakesItsOwnGem) {
         const char* served;
     };
     const std::vector<Case> cases{
-        {'Q', &GameState::has_blue_gem, &GameState::has_pink_player, "Q tile activated! Blue gem consumed. Pink player unlocked!"},
-        {'W', &GameState::has_green_gem, &GameState::has_purple_player, "W tile activated! Green gem consumed. Purple player unlocked!"},
-        {'Y', &GameState::has_yellow_gem, &GameState::has_yellow_player, "Y tile activated! Yellow gem consumed. Yellow player unlocked!"},
-        {'R', &GameState::has_red_gem, &GameState::has_green_player, "R tile activated! Red gem consumed. Green player unlocked!"},
+        {'Q', &GameState::has_blue_gem, &GameState::has_pink_player,
+         "Q tile activated! Blue gem consumed. Pink player unlocked!"},
+        {'W', &GameState::has_green_gem, &GameState::has_purple_player,
+         "W tile activated! Green gem consumed. Purple player unlocked!"},
+        {'Y', &GameState::has_yellow_gem, &GameState::has_yellow_player,
+         "Y tile activated! Yellow gem consumed. Yellow player unlocked!"},
+        {'R', &GameState::has_red_gem, &GameState::has_green_player,
+         "R tile activated! Red gem consumed. Green player unlocked!"},
     };
     for (const Case& c : cases) {
         fixture::Game game({std::string(" ") + c.tile + " "});
@@ -52,7 +57,8 @@ TEST(Pedestals, AMissingGemLineDoesNotStopALaterStep) {
     game.place_in_cell(1, 1);
     game.state.has_blue_key = true;
     use_action(game.state);
-    EXPECT_EQ(game.lines(), (std::vector<std::string>{"Need blue gem to interact with Q tile!", "Blue door unlocked!"}));
+    EXPECT_EQ(game.lines(),
+              (std::vector<std::string>{"Need blue gem to interact with Q tile!", "Blue door unlocked!"}));
     EXPECT_EQ(game.row(1), " Q ");
     EXPECT_EQ(game.row(0), "   ");
 }
@@ -159,7 +165,7 @@ TEST(Labels, BoundsAreFiftyPixelsBeyondTheScreen) {
     };
     // The pedestal is at cell (1, 1): label at (64 - camera_x, 34 - camera_y).
     const std::vector<Case> cases{{114, 0, true}, {114.5, 0, false}, {64 - 1330, 0, true}, {64 - 1330.5, 0, false},
-                                  {0, 84, true},  {0, 84.5, false},  {0, 34 - 770, true},   {0, 34 - 770.5, false}};
+                                  {0, 84, true},  {0, 84.5, false},  {0, 34 - 770, true},  {0, 34 - 770.5, false}};
     for (const Case& c : cases) {
         fixture::Game game({"   ", " Q "});
         game.state.camera_x = c.camera_x;
@@ -172,10 +178,12 @@ TEST(Labels, BoundsAreFiftyPixelsBeyondTheScreen) {
 // Against a walk of the whole grid: wide rows of pedestals, some served, and cameras all around.
 TEST(Labels, SameAsTheWholeGridWalkWhereverTheCameraIs) {
     std::vector<std::string> rows;
-    for (int r = 0; r < 40; ++r) rows.push_back(std::string(static_cast<std::size_t>(r % 3 ? 200 : 20), r % 2 ? 'Q' : ' '));
+    for (int r = 0; r < 40; ++r)
+        rows.push_back(std::string(static_cast<std::size_t>(r % 3 ? 200 : 20), r % 2 ? 'Q' : ' '));
     fixture::Game game(rows);
     for (int c = 0; c < 200; c += 7) set_cell(game.state.text_map, 5, c, U' ');
-    for (const auto& [cx, cy] : std::vector<std::pair<double, double>>{{-3000, -900}, {0, 0}, {5000.5, 1200}, {-75, 310.25}}) {
+    for (const auto& [cx, cy] :
+         std::vector<std::pair<double, double>>{{-3000, -900}, {0, 0}, {5000.5, 1200}, {-75, 310.25}}) {
         game.state.camera_x = cx;
         game.state.camera_y = cy;
         game.io.draws.clear();

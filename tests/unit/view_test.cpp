@@ -25,9 +25,9 @@ TEST(TileLayer, DrawsExactlyTheTilesWithinTheBoundsInRowOrder) {
         double camera_x, camera_y;
         bool drawn;
     };
-    const std::vector<Case> cases{{128, 0, true},        {128.5, 0, false},    {64 - 1280, 0, true},
-                                  {64 - 1280.5, 0, false}, {0, 128, true},     {0, 128.5, false},
-                                  {64 - 1280, 64 - 720, true}, {0, 64 - 720.5, false}};
+    const std::vector<Case> cases{
+        {128, 0, true}, {128.5, 0, false}, {64 - 1280, 0, true},        {64 - 1280.5, 0, false},
+        {0, 128, true}, {0, 128.5, false}, {64 - 1280, 64 - 720, true}, {0, 64 - 720.5, false}};
     for (const Case& c : cases) {
         fixture::Game game({"   ", " x ", "   "});
         game.state.camera_x = c.camera_x;
@@ -44,8 +44,10 @@ TEST(TileLayer, DrawsExactlyTheTilesWithinTheBoundsInRowOrder) {
 TEST(TileLayer, VisitsOnlyWhatTheFullWalkWouldDraw) {
     // A wide and tall grid with rows of different lengths, against a brute-force walk.
     std::vector<std::string> rows;
-    for (int r = 0; r < 60; ++r) rows.push_back(std::string(static_cast<std::size_t>(10 + (r * 37) % 90), "xc=S ,"[r % 6]));
-    for (const auto& [cx, cy] : std::vector<std::pair<double, double>>{{-700, -500}, {1000.25, 800.75}, {3000, 3000}, {-64, -64}}) {
+    for (int r = 0; r < 60; ++r)
+        rows.push_back(std::string(static_cast<std::size_t>(10 + (r * 37) % 90), "xc=S ,"[r % 6]));
+    for (const auto& [cx, cy] :
+         std::vector<std::pair<double, double>>{{-700, -500}, {1000.25, 800.75}, {3000, 3000}, {-64, -64}}) {
         fixture::Game game(rows);
         game.state.camera_x = cx;
         game.state.camera_y = cy;
@@ -82,9 +84,11 @@ TEST(PlayField, LayersInTheirOrder) {
 }
 
 TEST(Hud, HeartsForHealth) {
-    const std::string full = "tiles/hud_heart.png", half = "tiles/hud_heart_half.png", empty = "tiles/hud_heart_empty.png";
-    const std::vector<std::pair<int, std::vector<std::string>>> cases{
-        {10, {full, full, full, full, full}}, {7, {full, full, full, half, empty}}, {1, {half, empty, empty, empty, empty}}};
+    const std::string full = "tiles/hud_heart.png", half = "tiles/hud_heart_half.png",
+                      empty = "tiles/hud_heart_empty.png";
+    const std::vector<std::pair<int, std::vector<std::string>>> cases{{10, {full, full, full, full, full}},
+                                                                      {7, {full, full, full, half, empty}},
+                                                                      {1, {half, empty, empty, empty, empty}}};
     for (const auto& [health, hearts] : cases) {
         fixture::Game game({" "});
         game.state.current_health = health;

@@ -14,9 +14,9 @@
 // Prints one line a move with the harmless range, and marks moves with less than two frames of
 // slack on either side. Exit status 1 when there is such a move.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <map>
 #include <string>
 

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 
@@ -97,8 +97,8 @@ int main(int argc, char** argv) {
         case Phase::playing: break;
     }
     std::printf("end: %s after %ld frames (%.1f s); figures %d%d%d%d; gems %d%d%d%d; keys %d%d%d%d\n", phase,
-                run.frame(), static_cast<double>(run.frame()) / 60.0, s.has_pink_player, s.has_purple_player, s.has_yellow_player,
-                s.has_green_player, s.has_blue_gem, s.has_green_gem, s.has_yellow_gem, s.has_red_gem,
-                s.has_blue_key, s.has_green_key, s.has_yellow_key, s.has_red_key);
+                run.frame(), static_cast<double>(run.frame()) / 60.0, s.has_pink_player, s.has_purple_player,
+                s.has_yellow_player, s.has_green_player, s.has_blue_gem, s.has_green_gem, s.has_yellow_gem,
+                s.has_red_gem, s.has_blue_key, s.has_green_key, s.has_yellow_key, s.has_red_key);
     return 0;
 }

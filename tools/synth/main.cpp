@@ -32,7 +32,9 @@
 
 namespace {
 
-double db(double x) { return x > 0 ? 20.0 * std::log10(x) : -200.0; }
+double db(double x) {
+    return x > 0 ? 20.0 * std::log10(x) : -200.0;
+}
 
 std::string base_name(const std::string& path) {
     const auto slash = path.find_last_of('/');
@@ -73,8 +75,14 @@ int analyse(const std::string& path) {
     long loop_start = 0, loop_length = n;
     int tagged = 0;
     for (const auto& [key, value] : d.tags) {
-        if (key == "LOOPSTART") { loop_start = std::stol(value); ++tagged; }
-        if (key == "LOOPLENGTH") { loop_length = std::stol(value); ++tagged; }
+        if (key == "LOOPSTART") {
+            loop_start = std::stol(value);
+            ++tagged;
+        }
+        if (key == "LOOPLENGTH") {
+            loop_length = std::stol(value);
+            ++tagged;
+        }
     }
     if (loop_start < 0 || loop_start >= n) throw std::runtime_error("LOOPSTART lies outside the file");
 

@@ -11,8 +11,8 @@ namespace {
 
 constexpr double TAU = 2.0 * std::numbers::pi;
 constexpr double MIN_ATTACK = 0.002, MIN_RELEASE = 0.004;  // shorter edges click
-constexpr double CEILING_DB = -3.0;  // headroom for the encoder's overshoot
-constexpr double ECHO_FLOOR = 1e-4;  // echoes below -80 dB count as gone
+constexpr double CEILING_DB = -3.0;                        // headroom for the encoder's overshoot
+constexpr double ECHO_FLOOR = 1e-4;                        // echoes below -80 dB count as gone
 
 // Every hit of a drum uses the same noise, like a sample: identical in each pass of
 // a loop, which keeps the seam exact.
@@ -51,22 +51,28 @@ struct Bus {
 
 // Band-limited step correction, so square and saw do not alias into whistles.
 double blep(double t, double dt) {
-    if (t < dt) { t /= dt; return t + t - t * t - 1.0; }
-    if (t > 1.0 - dt) { t = (t - 1.0) / dt; return t * t + t + t + 1.0; }
+    if (t < dt) {
+        t /= dt;
+        return t + t - t * t - 1.0;
+    }
+    if (t > 1.0 - dt) {
+        t = (t - 1.0) / dt;
+        return t * t + t + t + 1.0;
+    }
     return 0.0;
 }
 
 double oscillator(const Voice& v, double phase, double dt, Noise& noise) {
     switch (v.wave) {
-    case Wave::sine: return std::sin(TAU * phase);
-    case Wave::square: {
-        const double naive = phase < v.duty ? 1.0 : -1.0;
-        const double fall = std::fmod(phase + 1.0 - v.duty, 1.0);
-        return naive + blep(phase, dt) - blep(fall, dt) - (2.0 * v.duty - 1.0);
-    }
-    case Wave::saw: return 2.0 * phase - 1.0 - blep(phase, dt);
-    case Wave::triangle: return 1.0 - 4.0 * std::abs(std::fmod(phase + 0.25, 1.0) - 0.5);
-    default: return noise.next();
+        case Wave::sine: return std::sin(TAU * phase);
+        case Wave::square: {
+            const double naive = phase < v.duty ? 1.0 : -1.0;
+            const double fall = std::fmod(phase + 1.0 - v.duty, 1.0);
+            return naive + blep(phase, dt) - blep(fall, dt) - (2.0 * v.duty - 1.0);
+        }
+        case Wave::saw: return 2.0 * phase - 1.0 - blep(phase, dt);
+        case Wave::triangle: return 1.0 - 4.0 * std::abs(std::fmod(phase + 0.25, 1.0) - 0.5);
+        default: return noise.next();
     }
 }
 
@@ -99,17 +105,18 @@ void mix(Bus& bus, const Voice& v, long at, double s) {
 
 void render_drum(Bus& bus, const Voice& v, const Note& n, std::uint32_t seed) {
     Noise noise(seed);
-    OnePole click_hp(2000.0), snare_hp(1500.0), snare_lp(9000.0), hat_hp1(6500.0 * v.tune),
-        hat_hp2(6500.0 * v.tune);
+    OnePole click_hp(2000.0), snare_hp(1500.0), snare_lp(9000.0), hat_hp1(6500.0 * v.tune), hat_hp2(6500.0 * v.tune);
     const long len = note_length(v, n);
     double phase = 0.0;
     for (long i = 0; i < len; ++i) {
         const double t = static_cast<double>(i) / RATE;
-        const double edge = std::min(1.0, t / 0.0008) * (1.0 - std::pow(static_cast<double>(i) / static_cast<double>(len), 3.0));
+        const double edge =
+            std::min(1.0, t / 0.0008) * (1.0 - std::pow(static_cast<double>(i) / static_cast<double>(len), 3.0));
         double s = 0.0;
         if (v.wave == Wave::kick) {
             phase += v.tune * (48.0 + 110.0 * std::exp(-t / 0.03)) / RATE;
-            s = std::sin(TAU * phase) * std::exp(-t / v.decay) + 0.25 * click_hp.high(noise.next()) * std::exp(-t / 0.003);
+            s = std::sin(TAU * phase) * std::exp(-t / v.decay) +
+                0.25 * click_hp.high(noise.next()) * std::exp(-t / 0.003);
         } else if (v.wave == Wave::snare) {
             phase += v.tune * 190.0 * (1.0 + 0.4 * std::exp(-t / 0.01)) / RATE;
             const double rattle = snare_lp.low(snare_hp.high(noise.next()));
@@ -177,7 +184,9 @@ struct Pass {
     long base;  // first sample
 };
 
-double samples_per_tick(const Score& s) { return RATE * 60.0 / (s.tempo * TICKS_PER_BEAT); }
+double samples_per_tick(const Score& s) {
+    return RATE * 60.0 / (s.tempo * TICKS_PER_BEAT);
+}
 
 long pass_samples(const Score& s, const std::vector<int>& sections) {
     long ticks = 0;
@@ -198,7 +207,10 @@ std::vector<Note> lay_out(const Score& score, const std::vector<Pass>& passes) {
             for (std::size_t v = 0; v < score.voices.size(); ++v) {
                 const auto line = std::find_if(sec.lines.begin(), sec.lines.end(),
                                                [&](const Line& l) { return l.voice == static_cast<int>(v); });
-                if (line == sec.lines.end()) { open[v] = -1; continue; }
+                if (line == sec.lines.end()) {
+                    open[v] = -1;
+                    continue;
+                }
                 for (long t = tick; t < tick + sec.ticks;) {
                     for (const Token& tok : line->tokens) {
                         const long end = at(t + tok.ticks);
@@ -300,8 +312,10 @@ Audio render(const Score& score) {
     for (const Note& n : notes) {
         const Voice& v = score.voices[n.voice];
         const std::uint32_t seed = score.seed * 7919u + static_cast<std::uint32_t>(n.voice);
-        if (is_drum(v.wave)) render_drum(bus, v, n, seed);
-        else render_tone(bus, v, n, seed);
+        if (is_drum(v.wave))
+            render_drum(bus, v, n, seed);
+        else
+            render_tone(bus, v, n, seed);
     }
     if (echoes) apply_echo(bus, score, delay);
 

@@ -49,9 +49,9 @@ int to_int(const std::string& s) {
 
 Wave to_wave(const std::string& s) {
     static const std::map<std::string, Wave> waves = {
-        {"sine", Wave::sine},   {"square", Wave::square}, {"pulse", Wave::square},
-        {"saw", Wave::saw},     {"triangle", Wave::triangle}, {"noise", Wave::noise},
-        {"kick", Wave::kick},   {"snare", Wave::snare},   {"hat", Wave::hat}};
+        {"sine", Wave::sine}, {"square", Wave::square},     {"pulse", Wave::square},
+        {"saw", Wave::saw},   {"triangle", Wave::triangle}, {"noise", Wave::noise},
+        {"kick", Wave::kick}, {"snare", Wave::snare},       {"hat", Wave::hat}};
     const auto it = waves.find(s);
     if (it == waves.end()) throw Error("unknown wave '" + s + "'");
     return it->second;
@@ -74,28 +74,47 @@ void set_voice_field(Voice& v, const std::string& key, const std::string& value)
         if (i >= parts.size()) throw Error("'" + key + "' needs more values, separated by ':'");
         return to_number(parts[i]);
     };
-    if (key == "gain") v.gain = num(0);
-    else if (key == "pan") v.pan = num(0);
-    else if (key == "adsr") { v.attack = num(0); v.decay = num(1); v.sustain = num(2); v.release = num(3); }
-    else if (key == "attack") v.attack = num(0);
-    else if (key == "decay") v.decay = num(0);
-    else if (key == "sustain") v.sustain = num(0);
-    else if (key == "release") v.release = num(0);
-    else if (key == "gate") v.gate = num(0);
-    else if (key == "duty") v.duty = num(0);
-    else if (key == "cutoff") v.cutoff = num(0);
-    else if (key == "detune") v.detune = num(0);
+    if (key == "gain")
+        v.gain = num(0);
+    else if (key == "pan")
+        v.pan = num(0);
+    else if (key == "adsr") {
+        v.attack = num(0);
+        v.decay = num(1);
+        v.sustain = num(2);
+        v.release = num(3);
+    } else if (key == "attack")
+        v.attack = num(0);
+    else if (key == "decay")
+        v.decay = num(0);
+    else if (key == "sustain")
+        v.sustain = num(0);
+    else if (key == "release")
+        v.release = num(0);
+    else if (key == "gate")
+        v.gate = num(0);
+    else if (key == "duty")
+        v.duty = num(0);
+    else if (key == "cutoff")
+        v.cutoff = num(0);
+    else if (key == "detune")
+        v.detune = num(0);
     else if (key == "vibrato") {
         v.vibrato_rate = num(0);
         v.vibrato_depth = num(1);
         v.vibrato_delay = parts.size() > 2 ? num(2) : 0.0;
-    } else if (key == "fm") { v.fm_ratio = num(0); v.fm_index = num(1); }
-    else if (key == "tune") v.tune = num(0);
-    else if (key == "echo") v.echo = num(0);
-    else throw Error("unknown voice setting '" + key + "'");
-    if (v.gain < 0 || v.pan < -1 || v.pan > 1 || v.attack < 0 || v.decay <= 0 || v.release < 0 ||
-        v.sustain < 0 || v.sustain > 1 || v.gate <= 0 || v.gate > 1 || v.duty <= 0 || v.duty >= 1 ||
-        v.cutoff < 0 || v.echo < 0 || v.tune <= 0)
+    } else if (key == "fm") {
+        v.fm_ratio = num(0);
+        v.fm_index = num(1);
+    } else if (key == "tune")
+        v.tune = num(0);
+    else if (key == "echo")
+        v.echo = num(0);
+    else
+        throw Error("unknown voice setting '" + key + "'");
+    if (v.gain < 0 || v.pan < -1 || v.pan > 1 || v.attack < 0 || v.decay <= 0 || v.release < 0 || v.sustain < 0 ||
+        v.sustain > 1 || v.gate <= 0 || v.gate > 1 || v.duty <= 0 || v.duty >= 1 || v.cutoff < 0 || v.echo < 0 ||
+        v.tune <= 0)
         throw Error("'" + key + "=" + value + "' is out of range");
 }
 
@@ -125,7 +144,10 @@ Token parse_token(const std::string& word, int ticks, bool drum) {
     Token t;
     t.ticks = ticks;
     if (word == ".") return t;
-    if (word == "_") { t.kind = Token::Kind::tie; return t; }
+    if (word == "_") {
+        t.kind = Token::Kind::tie;
+        return t;
+    }
     if (word == "x" || word == "X" || word == "o") {
         if (!drum) throw Error("'" + word + "' is a drum hit, but this voice plays notes");
         t.kind = Token::Kind::hit;
@@ -215,13 +237,20 @@ struct Parser {
         if (key == "title") {
             score.title.clear();
             for (std::size_t i = 1; i < w.size(); ++i) score.title += (i > 1 ? " " : "") + w[i];
-        } else if (key == "tempo") score.tempo = to_number(arg(1));
-        else if (key == "steps") score.steps = to_int(arg(1));
-        else if (key == "loudness") score.loudness = to_number(arg(1));
-        else if (key == "seed") score.seed = static_cast<std::uint32_t>(to_int(arg(1)));
-        else if (key == "length") score.length = to_number(arg(1));
-        else if (key == "echo") { score.echo_beats = to_number(arg(1)); score.echo_feedback = to_number(arg(2)); }
-        else if (key == "voice") {
+        } else if (key == "tempo")
+            score.tempo = to_number(arg(1));
+        else if (key == "steps")
+            score.steps = to_int(arg(1));
+        else if (key == "loudness")
+            score.loudness = to_number(arg(1));
+        else if (key == "seed")
+            score.seed = static_cast<std::uint32_t>(to_int(arg(1)));
+        else if (key == "length")
+            score.length = to_number(arg(1));
+        else if (key == "echo") {
+            score.echo_beats = to_number(arg(1));
+            score.echo_feedback = to_number(arg(2));
+        } else if (key == "voice") {
             if (voice_index.count(arg(1))) throw Error("voice '" + w[1] + "' is defined twice");
             Voice v = voice_defaults(arg(1), to_wave(arg(2)));
             for (std::size_t i = 3; i < w.size(); ++i) {
@@ -234,19 +263,24 @@ struct Parser {
         } else if (key == "section") {
             if (section_index.count(arg(1))) throw Error("section '" + w[1] + "' is defined twice");
             Section s{arg(1), {}, 0};
-            if (w.size() == 4 && w[2] == "like") s.lines = score.sections[find_section(w[3])].lines;
-            else if (w.size() != 2) throw Error("expected 'section NAME' or 'section NAME like OTHER'");
+            if (w.size() == 4 && w[2] == "like")
+                s.lines = score.sections[find_section(w[3])].lines;
+            else if (w.size() != 2)
+                throw Error("expected 'section NAME' or 'section NAME like OTHER'");
             section = static_cast<int>(score.sections.size());
             section_index[s.name] = section;
             score.sections.push_back(s);
             written.assign(score.voices.size(), false);
-        } else if (key == "once") score.once = section_list(w);
-        else if (key == "intro") score.intro = section_list(w);
-        else if (key == "loop") score.loop = section_list(w);
-        else throw Error("unknown directive '" + key + "'");
-        if (score.tempo <= 0 || score.steps <= 0 || TICKS_PER_BEAT % score.steps != 0 ||
-            score.echo_beats <= 0 || score.echo_feedback < 0 || score.echo_feedback >= 0.95 ||
-            score.length < 0 || score.loudness >= 0)
+        } else if (key == "once")
+            score.once = section_list(w);
+        else if (key == "intro")
+            score.intro = section_list(w);
+        else if (key == "loop")
+            score.loop = section_list(w);
+        else
+            throw Error("unknown directive '" + key + "'");
+        if (score.tempo <= 0 || score.steps <= 0 || TICKS_PER_BEAT % score.steps != 0 || score.echo_beats <= 0 ||
+            score.echo_feedback < 0 || score.echo_feedback >= 0.95 || score.length < 0 || score.loudness >= 0)
             throw Error("'" + key + "' is out of range");
     }
 
@@ -259,8 +293,7 @@ struct Parser {
                     throw Error("in section '" + s.name + "', the line of '" + score.voices[l.voice].name +
                                 "' does not divide the section's length evenly");
         }
-        if (score.once.empty() == score.loop.empty())
-            throw Error("a score needs exactly one of 'once' and 'loop'");
+        if (score.once.empty() == score.loop.empty()) throw Error("a score needs exactly one of 'once' and 'loop'");
         if (!score.intro.empty() && score.loop.empty()) throw Error("'intro' needs a 'loop'");
     }
 };
@@ -278,8 +311,13 @@ double note_frequency(const std::string& name) {
     if (name.size() < 2 || name[0] < 'A' || name[0] > 'G') throw Error("bad note '" + name + "'");
     int semitone = letters[name[0] - 'A'];
     std::size_t i = 1;
-    if (name[i] == '#') { ++semitone; ++i; }
-    else if (name[i] == 'b') { --semitone; ++i; }
+    if (name[i] == '#') {
+        ++semitone;
+        ++i;
+    } else if (name[i] == 'b') {
+        --semitone;
+        ++i;
+    }
     if (i + 1 != name.size() || name[i] < '0' || name[i] > '8') throw Error("bad note '" + name + "'");
     const int midi = 12 * (name[i] - '0' + 1) + semitone;
     return 440.0 * std::exp2((midi - 69) / 12.0);

@@ -13,22 +13,24 @@ inline constexpr int TICKS_PER_BEAT = 48;
 
 enum class Wave { sine, square, saw, triangle, noise, kick, snare, hat };
 
-inline bool is_drum(Wave w) { return w == Wave::kick || w == Wave::snare || w == Wave::hat; }
+inline bool is_drum(Wave w) {
+    return w == Wave::kick || w == Wave::snare || w == Wave::hat;
+}
 
 struct Voice {
     std::string name;
     Wave wave = Wave::sine;
     double gain = 0.5;
-    double pan = 0.0;  // -1 left .. +1 right
+    double pan = 0.0;                                                  // -1 left .. +1 right
     double attack = 0.005, decay = 0.1, sustain = 0.8, release = 0.1;  // seconds, level
-    double gate = 1.0;      // share of the written length that the key is held
-    double duty = 0.5;      // pulse width of the square
-    double cutoff = 0.0;    // two-pole low-pass in Hz, 0 = open
-    double detune = 0.0;    // cents of a second oscillator, 0 = none
+    double gate = 1.0;    // share of the written length that the key is held
+    double duty = 0.5;    // pulse width of the square
+    double cutoff = 0.0;  // two-pole low-pass in Hz, 0 = open
+    double detune = 0.0;  // cents of a second oscillator, 0 = none
     double vibrato_rate = 0.0, vibrato_depth = 0.0, vibrato_delay = 0.0;  // Hz, semitones, fade-in s
-    double fm_ratio = 0.0, fm_index = 0.0;  // sine only: phase modulation
-    double tune = 1.0;      // drums: pitch factor
-    double echo = 0.0;      // send to the echo bus
+    double fm_ratio = 0.0, fm_index = 0.0;                                // sine only: phase modulation
+    double tune = 1.0;                                                    // drums: pitch factor
+    double echo = 0.0;                                                    // send to the echo bus
 };
 
 // One step of a line: a rest, a tie, a note or chord (optionally sliding), or a drum hit.
@@ -54,12 +56,12 @@ struct Section {
 
 struct Score {
     std::string title;
-    double tempo = 120.0;  // beats per minute
-    int steps = 4;         // tokens per beat unless a line says otherwise
+    double tempo = 120.0;     // beats per minute
+    int steps = 4;            // tokens per beat unless a line says otherwise
     double loudness = -16.0;  // RMS of the rendered file, dBFS
     std::uint32_t seed = 1;
     double echo_beats = 0.75, echo_feedback = 0.35;
-    double length = 0.0;   // once: longest allowed, seconds (0 = as long as it rings)
+    double length = 0.0;  // once: longest allowed, seconds (0 = as long as it rings)
     std::vector<Voice> voices;
     std::vector<Section> sections;
     std::vector<int> once, intro, loop;  // section indices in playing order

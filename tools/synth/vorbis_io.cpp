@@ -12,7 +12,7 @@ namespace synth {
 namespace {
 
 constexpr int STREAM_SERIAL = 0x46465346;  // fixed, so builds are byte-identical
-constexpr float QUALITY = 0.4f;             // about 128 kbit/s for stereo
+constexpr float QUALITY = 0.4f;            // about 128 kbit/s for stereo
 
 struct FileCloser {
     void operator()(std::FILE* f) const { std::fclose(f); }
@@ -21,14 +21,15 @@ struct FileCloser {
 void write_page(std::FILE* f, const ogg_page& page) {
     if (std::fwrite(page.header, 1, static_cast<std::size_t>(page.header_len), f) !=
             static_cast<std::size_t>(page.header_len) ||
-        std::fwrite(page.body, 1, static_cast<std::size_t>(page.body_len), f) != static_cast<std::size_t>(page.body_len))
+        std::fwrite(page.body, 1, static_cast<std::size_t>(page.body_len), f) !=
+            static_cast<std::size_t>(page.body_len))
         throw std::runtime_error("cannot write the sound file");
 }
 
 }  // namespace
 
-void write_ogg(const std::string& path, const std::vector<float>& left, const std::vector<float>& right,
-               int rate, const Tags& tags) {
+void write_ogg(const std::string& path, const std::vector<float>& left, const std::vector<float>& right, int rate,
+               const Tags& tags) {
     const std::string partial = path + ".part";
     {
         std::unique_ptr<std::FILE, FileCloser> file(std::fopen(partial.c_str(), "wb"));

@@ -24,8 +24,8 @@ std::uint64_t ticks_of(std::uint64_t ticks_per_second, double seconds) {
 
 }  // namespace
 
-Schedule::Schedule(std::uint64_t ticks_per_second, std::uint64_t period_numerator,
-                   std::uint64_t period_denominator, std::uint64_t origin)
+Schedule::Schedule(std::uint64_t ticks_per_second, std::uint64_t period_numerator, std::uint64_t period_denominator,
+                   std::uint64_t origin)
     : origin_(origin),
       whole_(ticks_per_second * period_numerator / period_denominator),
       remainder_(ticks_per_second * period_numerator % period_denominator),
@@ -44,8 +44,7 @@ FrameClock::FrameClock(const FrameClockSettings& settings, std::uint64_t start)
     : resync_ticks_(ticks_of(settings.ticks_per_second, settings.resync_seconds)),
       max_catch_up_(std::max(1, settings.max_interval_catch_up)),
       has_interval_(settings.interval_seconds > 0),
-      frames_(settings.ticks_per_second, 1, static_cast<std::uint64_t>(std::max(1, settings.frames_per_second)),
-              start),
+      frames_(settings.ticks_per_second, 1, static_cast<std::uint64_t>(std::max(1, settings.frames_per_second)), start),
       intervals_(settings.ticks_per_second, microseconds_of(settings.interval_seconds), MICROSECONDS, start) {
     // The first interval call comes one period after the start, not with the first frame.
     intervals_.advance();

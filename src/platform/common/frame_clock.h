@@ -37,7 +37,7 @@ struct FrameClockSettings {
 };
 
 struct FrameStart {
-    int interval_calls = 0;      // interval calls to run before this frame's update
+    int interval_calls = 0;       // interval calls to run before this frame's update
     bool resynchronised = false;  // the frame schedule was restarted from now
 };
 

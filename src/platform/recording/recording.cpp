@@ -40,9 +40,15 @@ bool init_video(Platform& p, std::string& error) {
     return p.video_works;
 }
 
-std::optional<Size> display_size(Platform& p, std::string&) { return p.display; }
-bool open_window(Platform&, Size, std::string&) { return true; }
-void set_icon_path(Platform& p, const std::string& path) { p.icon_path = path; }
+std::optional<Size> display_size(Platform& p, std::string&) {
+    return p.display;
+}
+bool open_window(Platform&, Size, std::string&) {
+    return true;
+}
+void set_icon_path(Platform& p, const std::string& path) {
+    p.icon_path = path;
+}
 
 bool apply_window_icon(Platform& p, std::string& error) {
     p.icon_applied = !p.icon_path.empty() && readable(p.icon_path);
@@ -55,9 +61,13 @@ bool switch_to_fullscreen(Platform& p) {
     return p.fullscreen_works;
 }
 
-void set_picture_root(Platform& p, const std::string& root) { p.picture_root = root; }
+void set_picture_root(Platform& p, const std::string& root) {
+    p.picture_root = root;
+}
 
-void fill_screen(Platform& p, Color color) { record(p, {DrawCall::Kind::fill, {}, 0, 0, color, {}}); }
+void fill_screen(Platform& p, Color color) {
+    record(p, {DrawCall::Kind::fill, {}, 0, 0, color, {}});
+}
 
 void draw_picture(Platform& p, std::string_view name, double x, double y) {
     record(p, {DrawCall::Kind::picture, std::string(name), x, y, {}, {}});
@@ -85,13 +95,17 @@ void draw_picture_file(Platform& p, const std::string& path, int x, int y) {
     record(p, {DrawCall::Kind::picture_file, path, static_cast<double>(x), static_cast<double>(y), {}, {}});
 }
 
-bool init_text(Platform&, std::string&) { return true; }
+bool init_text(Platform&, std::string&) {
+    return true;
+}
 
 std::optional<Font> load_font(Platform&, const std::string&, int requested_size, std::string&) {
     return Font{requested_size};
 }
 
-Size measure_text(Platform&, Font font, std::string_view text) { return recorded_text_size(font, text); }
+Size measure_text(Platform&, Font font, std::string_view text) {
+    return recorded_text_size(font, text);
+}
 
 void draw_text(Platform& p, Font font, std::string_view text, Color color, int x, int y) {
     record(p, {DrawCall::Kind::text, std::string(text), static_cast<double>(x), static_cast<double>(y), color, font});
@@ -143,7 +157,9 @@ bool load_music(Platform&, const std::string& path, std::string& error) {
     return false;
 }
 
-void play_music(Platform& p, const std::string& path) { p.sounds.push_back({SoundCall::Kind::music, path}); }
+void play_music(Platform& p, const std::string& path) {
+    p.sounds.push_back({SoundCall::Kind::music, path});
+}
 
 void run_frame_loop(Platform& p, const Hooks& hooks) {
     if (!p.loop_script) return;

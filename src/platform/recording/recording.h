@@ -32,7 +32,7 @@ struct SoundCall {
 
 struct Platform {
     // --- What the machine answers (set by the test) ---
-    std::string application_folder;       // empty: the current folder
+    std::string application_folder;  // empty: the current folder
     Size display{1280, 720};
     bool video_works = true;
     bool audio_works = true;
@@ -52,7 +52,7 @@ struct Platform {
     std::string icon_path;
     bool icon_applied = false;
     int fullscreen_switches = 0;
-    bool keep_draws = true;   // benchmarks turn this off and only count
+    bool keep_draws = true;  // benchmarks turn this off and only count
     long draw_count = 0;
     bool echo_lines = false;  // also print each line, for reading a failing replay
 

@@ -101,8 +101,8 @@ bool handle(Platform& p, const Hooks& hooks, const SDL_Event& event) {
 
 // Sleeps for a span of counter ticks; the operating system's sleep, never a spin.
 void sleep_ticks(std::uint64_t ticks, std::uint64_t ticks_per_second) {
-    const auto nanoseconds = static_cast<std::int64_t>(static_cast<double>(ticks) * 1e9 /
-                                                       static_cast<double>(ticks_per_second));
+    const auto nanoseconds =
+        static_cast<std::int64_t>(static_cast<double>(ticks) * 1e9 / static_cast<double>(ticks_per_second));
     std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<std::int64_t>(nanoseconds, 1)));
 }
 
@@ -146,8 +146,10 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
         if (hooks.update) hooks.update();
         // The game's draw hook starts with its own fill; clearing here as well would add a
         // full-screen pass, a fifth of a play frame under the software renderer.
-        if (hooks.draw) hooks.draw();
-        else fill_screen(p, {0, 0, 0});
+        if (hooks.draw)
+            hooks.draw();
+        else
+            fill_screen(p, {0, 0, 0});
         if (p.renderer) SDL_RenderPresent(p.renderer.get());
     }
 }

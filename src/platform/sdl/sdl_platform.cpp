@@ -3,7 +3,6 @@
 #include "platform/sdl/sdl_platform.h"
 
 #include <cstdio>
-
 #include <string_view>
 
 #include "platform/sdl/sdl_state.h"
@@ -33,10 +32,14 @@ Platform::~Platform() {
 }
 
 namespace {
-void destroy_platform(Platform* p) { delete p; }
+void destroy_platform(Platform* p) {
+    delete p;
+}
 }  // namespace
 
-SdlPlatformPtr make_sdl_platform() { return SdlPlatformPtr(new Platform, &destroy_platform); }
+SdlPlatformPtr make_sdl_platform() {
+    return SdlPlatformPtr(new Platform, &destroy_platform);
+}
 
 void say(Platform&, std::string_view line) {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -129,7 +132,9 @@ bool open_window(Platform& p, Size size, std::string& error) {
     return true;
 }
 
-void set_icon_path(Platform& p, const std::string& path) { p.icon_path = path; }
+void set_icon_path(Platform& p, const std::string& path) {
+    p.icon_path = path;
+}
 
 bool apply_window_icon(Platform& p, std::string& error) {
     if (p.icon_path.empty()) return true;
@@ -150,6 +155,8 @@ bool switch_to_fullscreen(Platform& p) {
     return p.window && SDL_SetWindowFullscreen(p.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 
-void set_picture_root(Platform& p, const std::string& root) { p.picture_root = root; }
+void set_picture_root(Platform& p, const std::string& root) {
+    p.picture_root = root;
+}
 
 }  // namespace platform

@@ -34,8 +34,7 @@ using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_Surface, SDL_FreeSur
 using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_Font, TTF_CloseFont>>;
 using ChunkPtr = std::unique_ptr<Mix_Chunk, Deleter<Mix_Chunk, Mix_FreeChunk>>;
 using MusicPtr = std::unique_ptr<Mix_Music, Deleter<Mix_Music, Mix_FreeMusic>>;
-using ControllerPtr =
-    std::unique_ptr<SDL_GameController, Deleter<SDL_GameController, SDL_GameControllerClose>>;
+using ControllerPtr = std::unique_ptr<SDL_GameController, Deleter<SDL_GameController, SDL_GameControllerClose>>;
 
 // Lets string maps be searched with a string_view, so a lookup allocates nothing.
 struct StringHash {

@@ -20,8 +20,8 @@ struct KeyName {
     platform::Key key;
 };
 constexpr KeyName KEY_NAMES[] = {
-    {"space", platform::Key::space}, {"up", platform::Key::up},         {"down", platform::Key::down},
-    {"left", platform::Key::left},   {"right", platform::Key::right},   {"enter", platform::Key::enter},
+    {"space", platform::Key::space},   {"up", platform::Key::up},       {"down", platform::Key::down},
+    {"left", platform::Key::left},     {"right", platform::Key::right}, {"enter", platform::Key::enter},
     {"escape", platform::Key::escape}, {"other", platform::Key::other},
 };
 
@@ -102,10 +102,14 @@ ReadResult read_script(std::string_view text) {
             step.frames = *frames;
             for (std::size_t i = 1; i < words.size(); ++i) {
                 const std::string& key = words[i];
-                if (key == "up") step.held.up = true;
-                else if (key == "left") step.held.left = true;
-                else if (key == "right") step.held.right = true;
-                else if (key != "-" && key != "none") return fail("unknown held key '" + key + "'");
+                if (key == "up")
+                    step.held.up = true;
+                else if (key == "left")
+                    step.held.left = true;
+                else if (key == "right")
+                    step.held.right = true;
+                else if (key != "-" && key != "none")
+                    return fail("unknown held key '" + key + "'");
             }
         }
         script.instructions.push_back(step);
@@ -132,13 +136,11 @@ std::string write_script(const Script& script) {
                 for (const KeyName& name : KEY_NAMES)
                     if (name.key == step.key) out += "press " + std::string(name.name) + "\n";
                 break;
-            case Instruction::Kind::click:
-                out += "click\n";
-                break;
+            case Instruction::Kind::click: out += "click\n"; break;
             case Instruction::Kind::hold: {
                 std::string keys;
-                for (auto [held, name] : {std::pair{step.held.up, "up"}, {step.held.left, "left"},
-                                          {step.held.right, "right"}})
+                for (auto [held, name] :
+                     {std::pair{step.held.up, "up"}, {step.held.left, "left"}, {step.held.right, "right"}})
                     if (held) keys += (keys.empty() ? "" : "+") + std::string(name);
                 out += std::to_string(step.frames) + " " + (keys.empty() ? "-" : keys) + "\n";
                 break;
@@ -159,8 +161,12 @@ Timeline lay_out(const Script& script) {
     return timeline;
 }
 
-fs::path assets_folder() { return fs::path(FF_SOURCE_DIR) / "assets"; }
-fs::path replay_folder() { return fs::path(FF_SOURCE_DIR) / "tests" / "replay"; }
+fs::path assets_folder() {
+    return fs::path(FF_SOURCE_DIR) / "assets";
+}
+fs::path replay_folder() {
+    return fs::path(FF_SOURCE_DIR) / "tests" / "replay";
+}
 
 std::string read_text_file(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -194,8 +200,12 @@ GameRun::~GameRun() {
     fs::remove_all(folder_, ignored);
 }
 
-void GameRun::press(platform::Key key) { on_key_down(state, key); }
-void GameRun::click() { on_mouse_down(state, static_cast<int>(state.WIDTH / 2), static_cast<int>(state.HEIGHT / 2)); }
+void GameRun::press(platform::Key key) {
+    on_key_down(state, key);
+}
+void GameRun::click() {
+    on_mouse_down(state, static_cast<int>(state.WIDTH / 2), static_cast<int>(state.HEIGHT / 2));
+}
 
 void GameRun::run_frame(Held held) {
     io.held_up = held.up;
@@ -214,12 +224,8 @@ void GameRun::run_frame(Held held) {
 void GameRun::play(const Script& script, const std::function<void(GameRun&)>& after_frame) {
     for (const Instruction& step : script.instructions) {
         switch (step.kind) {
-            case Instruction::Kind::press:
-                press(step.key);
-                break;
-            case Instruction::Kind::click:
-                click();
-                break;
+            case Instruction::Kind::press: press(step.key); break;
+            case Instruction::Kind::click: click(); break;
             case Instruction::Kind::hold:
                 for (long i = 0; i < step.frames; ++i) {
                     run_frame(step.held);
@@ -243,8 +249,10 @@ void GameRun::play(const Timeline& timeline, long from, long to) {
                                  [](const auto& press, long frame) { return press.first < frame; });
     const auto deliver_until = [&](long frame) {
         for (; next != timeline.presses.end() && next->first <= frame; ++next) {
-            if (next->second.kind == Instruction::Kind::click) click();
-            else press(next->second.key);
+            if (next->second.kind == Instruction::Kind::click)
+                click();
+            else
+                press(next->second.key);
         }
     };
     for (long frame = from; frame < end; ++frame) {

@@ -37,10 +37,10 @@ struct Held {
 struct Instruction {
     enum class Kind { hold, press, click };
     Kind kind = Kind::hold;
-    long frames = 0;  // hold only
-    Held held;        // hold only
+    long frames = 0;                           // hold only
+    Held held;                                 // hold only
     platform::Key key = platform::Key::other;  // press only
-    int line = 0;     // where it stood in the script, for messages
+    int line = 0;                              // where it stood in the script, for messages
     friend bool operator==(const Instruction&, const Instruction&) = default;
 };
 
