@@ -19,6 +19,17 @@ std::vector<std::string> room(int height, const std::vector<std::pair<int, std::
     return rows;
 }
 
+// Runs frames until `done` holds (at most `limit`); gives how many ran.
+template <typename Done>
+int frames_until(fixture::Game& game, Done done, int limit = 100) {
+    int frames = 0;
+    while (!done() && frames < limit) {
+        update(game.state);
+        ++frames;
+    }
+    return frames;
+}
+
 // Lets the character come to rest on the floor below it.
 void settle(fixture::Game& game) {
     for (int i = 0; i < 200 && !game.state.on_ground; ++i) update(game.state);
@@ -80,20 +91,14 @@ TEST(Motion, HeadBumpsAgainstABlockAboveAndFallsBack) {
         game.hold(true, false, false);
         update(game.state);
         game.hold(false, false, false);
-        int frame = 0;
-        while (game.state.character_velocity_y != 0 && frame < 60) {
-            update(game.state);
-            ++frame;
-        }
+        const int frame = frames_until(
+            game, [&] { return game.state.character_velocity_y == 0; }, 60);
         EXPECT_EQ(frame, c.bump_frame) << c.empty_rows;
         EXPECT_DOUBLE_EQ(game.world_y() - 27, (block + 1) * 64) << "top line on the block's lower edge";
         if (c.empty_rows == 1) {
-            int fall = 0;
-            while (!game.state.on_ground && fall < 60) {
-                update(game.state);
-                ++fall;
-            }
-            EXPECT_EQ(fall, 5);
+            EXPECT_EQ(frames_until(
+                          game, [&] { return game.state.on_ground; }, 60),
+                      5);
             EXPECT_DOUBLE_EQ(game.world_y(), ground);
         }
     }
