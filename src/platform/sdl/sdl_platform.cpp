@@ -2,9 +2,9 @@
 
 #include "platform/sdl/sdl_platform.h"
 
-#include <cstdio>
 #include <string_view>
 
+#include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
@@ -38,13 +38,10 @@ void destroy_platform(Platform* p) {
 }  // namespace
 
 SdlPlatformPtr make_sdl_platform() {
+    // Before SDL opens anything: a closed standard output would otherwise become the display's
+    // connection, and the first line written would go into it.
+    posix::guard_standard_streams();
     return SdlPlatformPtr(new Platform, &destroy_platform);
-}
-
-void say(Platform&, std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 std::string application_folder(Platform&) {
@@ -142,11 +139,8 @@ bool apply_window_icon(Platform& p, std::string& error) {
         error = "there is no window";
         return false;
     }
-    const sdl::SurfacePtr icon(IMG_Load(p.icon_path.c_str()));
-    if (!icon) {
-        error = IMG_GetError();
-        return false;
-    }
+    const sdl::SurfacePtr icon = sdl::load_surface(p.icon_path, error);
+    if (!icon) return false;
     SDL_SetWindowIcon(p.window.get(), icon.get());
     return true;
 }
