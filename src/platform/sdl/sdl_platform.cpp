@@ -2,6 +2,8 @@
 
 #include "platform/sdl/sdl_platform.h"
 
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/posix/posix.h"
@@ -53,10 +55,51 @@ std::string application_folder(Platform&) {
     return folder;
 }
 
+namespace {
+
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+std::string env_text(const char* name) {
+    return is_set(name) ? std::string(name) + "=" + std::getenv(name) : std::string();
+}
+
+// What is wrong with the display and how to run without one, for a player who did not choose a
+// video driver.
+std::string missing_display() {
+    std::string what;
+    if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY"))
+        what = "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)";
+    else
+        what = "the display " + env_text("DISPLAY") + (is_set("DISPLAY") && is_set("WAYLAND_DISPLAY") ? " or " : "") +
+               env_text("WAYLAND_DISPLAY") + " cannot be reached";
+    return what +
+           "; to run the game without a window on purpose, set SDL_VIDEODRIVER=offscreen or "
+           "SDL_VIDEODRIVER=dummy";
+}
+
+// Whether SDL fell back to drawing in memory, where the game would run unseen. A driver the
+// player chose by hand is kept, whatever it is.
+bool fell_back_to_no_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    return !is_set("SDL_VIDEODRIVER") && (name == "offscreen" || name == "dummy");
+}
+
+}  // namespace
+
 bool init_video(Platform& p, std::string& error) {
     if (!p.sdl_started) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
             error = SDL_GetError();
+            if (!is_set("SDL_VIDEODRIVER")) error += " (" + missing_display() + ")";
+            return false;
+        }
+        if (fell_back_to_no_display()) {
+            SDL_Quit();
+            error = missing_display();
             return false;
         }
         p.sdl_started = true;
