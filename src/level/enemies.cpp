@@ -175,28 +175,28 @@ EnemyListResult parse_enemy_list(std::string_view bytes) {
 }
 
 std::vector<Enemy> read_enemies(GameState& state) {
-    try {
-        std::string bytes, reason;
-        if (!platform::read_file(io(state), ENEMY_FILE, ENEMY_FILE_LIMIT, bytes, reason)) {
-            // Only an absent file is "not found"; a link loop or a locked file says why.
-            if (platform::entry_kind(io(state), ENEMY_FILE) == platform::EntryKind::missing)
-                say(state, "enemy.txt not found");
-            else
-                say(state, std::string("Error loading enemies: enemy.txt cannot be read: ") + reason);
-            return {};
-        }
-        EnemyListResult result = parse_enemy_list(bytes);
-        if (result.error) say(state, "Error loading enemies: enemy.txt " + *result.error);
-        return std::move(result.enemies);
-    } catch (const std::bad_alloc&) {
-        say(state, "Error loading enemies: enemy.txt is too large to load into memory");
+    std::string bytes, reason;
+    if (!platform::read_file(io(state), ENEMY_FILE, ENEMY_FILE_LIMIT, bytes, reason)) {
+        // Only an absent file is "not found"; a link loop or a locked file says why.
+        if (platform::entry_kind(io(state), ENEMY_FILE) == platform::EntryKind::missing)
+            say(state, "enemy.txt not found");
+        else
+            say(state, std::string("Error loading enemies: enemy.txt cannot be read: ") + reason);
         return {};
     }
+    EnemyListResult result = parse_enemy_list(bytes);
+    if (result.error) say(state, "Error loading enemies: enemy.txt " + *result.error);
+    return std::move(result.enemies);
 }
 
 void load_enemies(GameState& state) {
     state.enemies.clear();
-    state.enemies = read_enemies(state);
+    try {
+        state.enemies = read_enemies(state);
+    } catch (const std::bad_alloc&) {
+        state.enemies.clear();
+        say(state, "Error loading enemies: enemy.txt is too large to load into memory");
+    }
 }
 
 void update_enemies(GameState& state) {

@@ -27,8 +27,9 @@ Enemy make_enemy(std::string type, int row, int col_start, int col_end, int spee
 inline constexpr std::size_t ENEMY_FILE_LIMIT = std::size_t{16} << 20;
 
 // Reads "enemy.txt": the enemies up to the first broken line, each fault said in one line.
+// Running out of memory is left to the caller.
 std::vector<Enemy> read_enemies(GameState& state);
-// Empties `enemies` and fills it from "enemy.txt".
+// Empties `enemies` and fills it from "enemy.txt"; a list too large for the memory is said.
 void load_enemies(GameState& state);
 void update_enemies(GameState& state);
 void draw_enemies(GameState& state);
