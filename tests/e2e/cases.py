@@ -24,7 +24,7 @@ from harness import (FULL_SCALE, Failure, Session, audio_peak, audio_samples, au
 
 WHITE, RED, GOLD, ROOT = (255, 255, 255), (255, 0, 0), (255, 215, 0), (255, 0, 255)
 SILENT, AUDIBLE = 8, 500  # peak sample values, in 16-bit steps
-LOUDEST_FILE = 0.5  # the peak of our loudest sound file, full scale 1.0
+LOUDEST_FILE = 0.5  # every sound file peaks at or below -6 dBFS (tests/sound), full scale 1.0
 PROMPT_SECONDS = 180 / 60
 NO_ENEMIES = "# the test levels have no enemies\n"
 

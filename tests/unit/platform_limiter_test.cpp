@@ -36,19 +36,23 @@ float peak_of(const std::vector<float>& s, std::size_t from = 0, std::size_t to 
     return peak;
 }
 
-// Runs the limiter a frame at a time, recording the gain each frame was given.
+// Runs the limiter a frame at a time, recording the gain each frame was given, and gives the output
+// moved back by the limiter's latency, so that it lines up with the input.
 struct Limited {
     std::vector<float> out;
     std::vector<float> gains;
 };
-Limited limit(std::vector<float> in) {
-    platform::Limiter limiter(RATE);
-    Limited run{std::move(in), {}};
-    const std::size_t frames = run.out.size() / 2;
-    for (std::size_t f = 0; f < frames; ++f) {
-        limiter.process(run.out.data() + 2 * f, 1, 2);
-        run.gains.push_back(limiter.gain());
+Limited limit(const std::vector<float>& in) {
+    platform::Limiter limiter(RATE, 2);
+    const std::size_t lag = 2 * limiter.latency_frames();
+    std::vector<float> samples = in;
+    samples.resize(in.size() + lag, 0.0f);
+    Limited run;
+    for (std::size_t f = 0; f < samples.size() / 2; ++f) {
+        limiter.process(samples.data() + 2 * f, 1);
+        if (2 * f >= lag) run.gains.push_back(limiter.gain());
     }
+    run.out.assign(samples.begin() + static_cast<std::ptrdiff_t>(lag), samples.end());
     return run;
 }
 
@@ -75,6 +79,7 @@ TEST(Limiter, NeverReachesFullScale) {
         {"a loud sine", stereo_sine(1.0, 4.0f)},
         {"silence, then at once far over", joined(std::vector<float>(400, 0.0f), stereo_sine(0.2, 8.0f, 3000.0))},
         {"one sample spike", spike},
+        {"a single sample just over", {0.0f, 0.0f, 2.0f * THRESHOLD, 0.0f, 0.0f, 0.0f}},
         {"just over the threshold", stereo_sine(0.5, 1.05f * THRESHOLD)},
     };
     for (const Case& c : cases) {
@@ -91,13 +96,17 @@ TEST(Limiter, TurnsDownSmoothlyAndRecovers) {
     const Limited run = limit(in);
     const std::size_t loud_from = quiet.size() / 2, loud_to = loud_from + RATE / 2;
 
+    // A click is the gain switching at once; here no frame takes more than a fifth of the way.
     float largest_step = 0.0f;
     for (std::size_t i = 1; i < run.gains.size(); ++i)
         largest_step = std::max(largest_step, std::abs(run.gains[i] - run.gains[i - 1]));
-    EXPECT_LT(largest_step, 0.05f) << "the gain jumps: a click";
+    const float lowest = *std::min_element(run.gains.begin(), run.gains.end());
+    EXPECT_LT(lowest, 0.5f);
+    EXPECT_LT(largest_step, 0.2f * (1.0f - lowest)) << "the gain jumps: a click";
 
-    // Once the attack is over the gain does the work, not the knee: the level sits at the threshold.
-    const float settled = peak_of(run.out, 2 * (loud_from + RATE / 16), 2 * loud_to);
+    // Looking ahead, the gain is down before the loud part comes out, and then does the work rather
+    // than the knee: the level sits at the threshold from the start.
+    const float settled = peak_of(run.out, 2 * loud_from, 2 * loud_to);
     EXPECT_GT(settled, 0.95f * THRESHOLD);
     EXPECT_LT(settled, 1.05f * THRESHOLD);
     // Both channels get the same gain, so the louder one does not push the stereo picture aside.
