@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/common/limiter.h"
 #include "platform/platform.h"
 
 namespace platform::sdl {
@@ -148,6 +149,7 @@ struct Platform {
     std::vector<sdl::ChunkPtr> effects;  // handle = index + 1
     std::string music_bytes;             // the track's file, which the mixer streams from while it plays
     sdl::MusicPtr music;
+    std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
 
     std::vector<sdl::Pad> pads;
     std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
