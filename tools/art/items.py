@@ -81,11 +81,19 @@ def coin_front(doc):
 
 
 def coin_side(doc):
-    # the same coin turned edge-on: a narrow rim with its milled edge
-    out = shaded(doc, [rect(26, 8, 12, 48, 6)], GOLD, lit=(2.5, 3), dark=(3, 4))
-    for y in range(16, 50, 6):
-        out += line([(29.5, y), (34.5, y)], GOLD.shade, 1.6)
-    out += ellipse(29.5, 14, 1.6, 3).svg(fill=GOLD.glint, opacity=0.9)
+    """The same coin half turned: a narrower face with its star squeezed, and the milled rim
+    showing beside it. Wide enough that a row of coins never blinks out between frames."""
+    rim = [ellipse(36, 32, 14, 24), rect(29, 8, 7, 48)]
+    milling = ''.join(line([(40, y), (50.5, y)], GOLD.line, 1.4, opacity=0.55) for y in range(14, 52, 5))
+    out = shaded(doc, rim, Pal(GOLD.shade, dark='#5a2000', line=0.45), lit=(1, 1), dark=(2, 3),
+                 outline=GOLD.line, extra=milling)
+    out += shaded(doc, [ellipse(28.5, 32, 14, 24)], GOLD, lit=(2.5, 3.5), dark=(3, 4.5), outline=GOLD.line)
+    out += ellipse(28.5, 32, 9.5, 17).svg(fill='none', stroke=GOLD.shade, stroke_width=3)
+    out += ellipse(29.1, 33, 9.5, 17).svg(fill='none', stroke=GOLD.hi, stroke_width=1.2, opacity=0.8)
+    squeeze = 'translate(28.5 0) scale(0.58 1) translate(-28.5 0)'
+    out += '<g transform="%s">%s%s</g>' % (squeeze, path(star_d(29.5, 34, 10, 4.4)).svg(fill=GOLD.shade),
+                                           path(star_d(28.5, 32.5, 10, 4.4)).svg(fill=GOLD.hi))
+    out += ellipse(21, 19, 2.6, 2.4, -40).svg(fill=GOLD.glint, opacity=0.9)
     return out
 
 
