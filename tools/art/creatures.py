@@ -7,7 +7,7 @@ which way it is mirrored, so highlights and rims still fall on the top-left.
 import math
 
 from svg import (CREAM, EYE_WHITE, GOLD, GREEN, INK, PINK, PURPLE, RED, SHELL, TEAL, WHITE, WING,
-                 YELLOW, Pal, capsule, circle, ellipse, f, line, mirrored, path, poly, rect, shaded, group, mix)
+                 YELLOW, Pal, capsule, circle, ellipse, f, halo, line, mirrored, path, poly, rect, shaded, group, mix)
 
 FIGURE_COLOURS = {'pink': PINK, 'purple': PURPLE, 'yellow': YELLOW, 'green': GREEN}
 
@@ -223,10 +223,9 @@ def portrait(doc, name):
     """A figure waiting on its pedestal: its portrait in a round gold frame on a stone stand.
     Framed and seen from the front, it reads as a keepsake to free, never as a second hero."""
     pal = FIGURE_COLOURS[name]
-    cx, cy, r = 32, 27, 23
-    out = [ellipse(32, 61, 17, 2.4).svg(fill='#000000', opacity=0.3)]
-    out.append(shaded(doc, [path('M17,61 L20,52 L44,52 L47,61 Z'), rect(24, 44, 16, 10, 2)], STAND,
-                      lit=(1.5, 2), dark=(1.5, 2)))
+    cx, cy, r = 32, 27.5, 22
+    out = [shaded(doc, [path('M18,59 L21,51 L43,51 L46,59 Z'), rect(24, 44, 16, 9, 2)], STAND,
+                  lit=(1.5, 2), dark=(1.5, 2))]
     out.append(shaded(doc, [circle(cx, cy, r)], FRAME, lit=(2.5, 3), dark=(2.5, 3.5)))
     inner = [circle(cx, cy, r - 5)]
     backdrop = mix(pal.fill, '#ffffff', 0.72)
@@ -235,8 +234,9 @@ def portrait(doc, name):
     out.append(inner[0].svg(fill=backdrop, stroke=FRAME.line, stroke_width=2))
     out.append('<g clip-path="url(#%s)">%s</g>' % (clip, face))
     out.append(circle(cx, cy, r - 5).svg(fill='none', stroke=FRAME.shade, stroke_width=1.6))
-    out.append(gloss(doc, 18, 12, 4, 2, FRAME.glint, 0.9))
-    return ''.join(out)
+    out.append(gloss(doc, 19, 13, 4, 2, FRAME.glint, 0.9))
+    # ringed in dark like every heads-up picture: it shows in the heads-up display too
+    return ellipse(32, 61, 17, 2.4).svg(fill='#000000', opacity=0.3) + halo(doc, ''.join(out))
 
 
 def icon(doc):
@@ -260,9 +260,9 @@ def brow(x1, y1, x2, y2):
 def slime(doc, frame):
     # the crown leans back, the face sits low at the front: it creeps toward the left
     if frame == 'a':   # stretched up
-        top, half = 22, 21
+        top, half = 18, 19
     else:              # squashed down
-        top, half = 31, 26
+        top, half = 33, 28
     base_y, peak = 59, 35
     x0, x1 = 32 - half, 32 + half
     d = 'M%s,%s C%s,%s %s,%s %s,%s C%s,%s %s,%s %s,%s Z' % (
@@ -294,9 +294,10 @@ def bee(doc, frame):
     out.append(shaded(doc, [ellipse(37, 38, 17, 13)], body, lit=(2.5, 3), dark=(3, 4), extra=stripes))
     out.append(shaded(doc, [circle(19, 36, 11)], body, lit=(2.5, 3), dark=(3, 3.5)))
     out.append(gloss(doc, shine_x(doc, 19, 3), 29, 3.5, 2.2, body.glint))
-    for x1, x2 in ((15, 9), (21, 19)):
-        out.append(line([(x1, 27), (x2, 18)], INK, 2))
-        out.append(circle(x2, 18, 2.2).svg(fill=INK))
+    tip_y = 18 if frame == 'a' else 21
+    for x1, x2 in ((15, 9 if frame == 'a' else 6), (21, 19 if frame == 'a' else 15)):
+        out.append(line([(x1, 27), (x2, tip_y)], INK, 2))
+        out.append(circle(x2, tip_y, 2.2).svg(fill=INK))
     out.append(eye(doc, 15, 35, 3.8, 4.6, -1.3))
     out.append(brow(10.5, 29, 18.5, 31.5))
     out.append(line([(12, 42.5), (16, 44), (19, 42)], INK, 2))
@@ -313,7 +314,10 @@ def fly(doc, frame):
         wings = [ellipse(49, 21, 13, 6, -25), ellipse(42, 19, 13, 6.5, -40)]
     out.append(wings[0].svg(fill=WING, opacity=0.7, stroke='#9ab0c4', stroke_width=2.2))
     for x in (26, 33, 40):
-        out.append(line([(x, 44), (x - 2, 50), (x - 4, 51)], INK, 2))
+        if frame == 'a':
+            out.append(line([(x, 44), (x - 2, 50), (x - 4, 51)], INK, 2))
+        else:  # legs trail back on the down stroke
+            out.append(line([(x, 44), (x + 3, 49), (x + 6, 49.5)], INK, 2))
     out.append(shaded(doc, [ellipse(34, 34, 15, 12)], body, lit=(2.5, 3), dark=(3, 3.5)))
     out.append(gloss(doc, shine_x(doc, 34, 6), 27, 4, 2.4, body.glint, 0.6))
     out.append(eye(doc, 22, 31, 7, 7.5, -2.2, 0.5, 3.6))
@@ -324,8 +328,8 @@ def fly(doc, frame):
 
 
 def snail(doc, frame):
-    lift = 0 if frame == 'a' else -2.5
-    stretch = 0 if frame == 'a' else 2
+    lift = 0 if frame == 'a' else -3
+    stretch = 0 if frame == 'a' else 5
     out = [ellipse(34, 60, 24, 2.5).svg(fill='#000000', opacity=0.25)]
     # eye stalks behind the head
     for x2, y2 in ((9 - stretch, 25), (17 - stretch, 23)):
@@ -350,7 +354,7 @@ def snail(doc, frame):
 ENEMIES = {'slime_normal_walk': slime, 'bee': bee, 'fly': fly, 'snail_walk': snail}
 
 
-HOVER = {'bee': 2.0, 'fly': 2.0}
+HOVER = {'bee': 4.0, 'fly': 4.0}
 
 
 def enemy(doc, kind, frame, right):
