@@ -38,16 +38,6 @@ def shine_x(doc, x, d):
 
 # ---------------------------------------------------------------- the hero and the figures
 
-def sprout(doc, pal, x, y, s=1.0):
-    leaf = Pal(mix(GREEN.fill, '#ffffff', 0.15))
-    out = line([(x, y + 4 * s), (x + 0.5 * s, y - 2 * s)], GREEN.line, 2.6 * s)
-    out += shaded(doc, [ellipse(x + 5.5 * s, y - 3.5 * s, 6 * s, 3 * s, -25)], leaf, lit=(1, 1), dark=(1, 1.2),
-                  ow=2.2)
-    out += shaded(doc, [ellipse(x - 4.2 * s, y - 2.8 * s, 4.5 * s, 2.4 * s, 30)], leaf, lit=(1, 1), dark=(1, 1.2),
-                  ow=2.2)
-    return out
-
-
 def accessory(doc, name, pal, cx, top, s=1.0):
     """What tells the four figures apart at a glance, worn on top of the head."""
     if name == 'hero':
@@ -244,7 +234,9 @@ def icon(doc):
     out = [rect(1, 1, 62, 62, 14).svg(fill='url(#%s)' % bg)]
     out.append(shaded(doc, [ellipse(32, 36, 25, 21)], GREEN, lit=(2.5, 3), dark=(3, 4)))
     out.append(gloss(doc, 18, 24, 5, 3, GREEN.glint, 0.75))
-    out.append(sprout(doc, GREEN, 31, 15, 1.3))
+    # the hero's cap, as he wears it in play
+    k = 1.3
+    out.append(group(hero_cap(doc, 22.5), 32 - 32 * k, 13 - 8 * k, k))
     out.append(eye(doc, 24, 34, 6.5, 8, 1.2, 0.5))
     out.append(eye(doc, 40, 34, 6.5, 8, 1.2, 0.5))
     out.append(smile(25, 45.5, 32, 52, 39, 45.5, 3))
