@@ -11,7 +11,7 @@
 #include <string>
 
 #include "replay.h"
-#include "shell/phases.h"
+#include "state/phases.h"
 
 namespace {
 
