@@ -6,6 +6,7 @@
 //
 //   ff_bench_stack                 every scene, then the ratios and marks for this display
 //   ff_bench_stack --scene NAME    one scene; prints one "result" line
+//   ff_bench_stack --shot FILE     one fixed play frame read back from the renderer into FILE (BMP)
 //
 // Scenes: title, play (a screen full of tiles, scrolling), and the bare loops bare-opengl,
 // bare-software-texture (the window surface uploaded through OpenGL) and bare-software-native.
@@ -28,6 +29,7 @@
 
 #include "common/levels.h"
 #include "common/results.h"
+#include "level/tile_animation.h"
 #include "platform/common/frame_clock.h"
 #include "platform/sdl/sdl_platform.h"
 #include "shell/hooks.h"
@@ -37,7 +39,8 @@ namespace {
 
 constexpr double WARM_UP_SECONDS = 1.0;
 constexpr double MEASURED_SECONDS = 6.0;
-constexpr int WALK_FRAMES = 240;  // the play scene scrolls this many frames one way, then back
+constexpr int WALK_FRAMES = 240;
+const char* SHOT_FILE = "";  // the play scene scrolls this many frames one way, then back
 
 double cpu_seconds() {
     rusage usage{};
@@ -131,6 +134,24 @@ int run_game_scene(const std::string& scene) {
     bench::place_in_cell(state, level.start_row, level.start_col);
     state.camera_y += 5;  // not on a cell edge
     state.game_started = scene != "title";
+
+    if (scene == "shot") {
+        // A tool mode: the same play frame after flips, pick-ups and scrolling, read back from the
+        // renderer into a BMP file, then held on screen for a while for an outside screenshot.
+        for (int frame = 0; frame < 90; ++frame) {
+            state.camera_x += 7.3;
+            if (frame % 3 == 0) update_tile_animations(state);
+            if (frame % 20 == 7) set_cell(state.text_map, level.start_row - 3, level.start_col + frame / 2, U' ');
+            draw(state);
+            platform::present_frame(p);
+        }
+        draw(state);
+        const bool saved = platform::save_screen(p, SHOT_FILE);
+        platform::present_frame(p);
+        std::printf("%s %s; %s\n", saved ? "saved" : "could not save", SHOT_FILE, platform::describe_video(p).c_str());
+        SDL_Delay(3000);
+        return saved ? 0 : 1;
+    }
 
     Meter meter;
     platform::Hooks hooks = make_hooks(state);
@@ -295,6 +316,10 @@ int run_all() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--shot") {
+        SHOT_FILE = argv[2];
+        return run_game_scene("shot");
+    }
     if (argc == 3 && std::string(argv[1]) == "--scene") {
         const std::string scene = argv[2];
         if (scene == "title" || scene == "play") return run_game_scene(scene);

@@ -22,6 +22,7 @@ Platform::~Platform() {
     texts.clear();
     fonts.clear();
     if (text_started) TTF_Quit();
+    layers.clear();
     pictures.clear();
     picture_files.clear();
     pads.clear();
@@ -154,9 +155,15 @@ bool open_window(Platform& p, Size size, std::string& error) {
         return false;
     }
     // Textures belong to the renderer they were made with.
+    p.layers.clear();
     p.pictures.clear();
     p.picture_files.clear();
     p.texts.clear();
+    SDL_RendererInfo info{};
+    // FOUR_FIGURES_TILE_CACHE=0 draws every tile every frame, to compare the two pictures.
+    const char* cache = SDL_getenv("FOUR_FIGURES_TILE_CACHE");
+    p.layers_work = SDL_GetRendererInfo(renderer.get(), &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) &&
+                    !hint_is_off(cache);
     p.renderer = std::move(renderer);
     p.window = std::move(window);
     return true;
@@ -182,7 +189,18 @@ std::string describe_video(Platform& p) {
     } else {
         line += ", presented by the renderer";
     }
+    line += p.layers_work ? "; tile layer cached" : "; every tile drawn every frame";
     return line;
+}
+
+bool save_screen(Platform& p, const char* path) {
+    int width = 0, height = 0;
+    if (!p.renderer || SDL_GetRendererOutputSize(p.renderer.get(), &width, &height) != 0) return false;
+    const sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    return surface &&
+           SDL_RenderReadPixels(p.renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) ==
+               0 &&
+           SDL_SaveBMP(surface.get(), path) == 0;
 }
 
 void set_icon_path(Platform& p, const std::string& path) {

@@ -17,4 +17,7 @@ SdlPlatformPtr make_sdl_platform();
 // behind it) and how the picture reaches the screen. For benchmarks and diagnostics.
 std::string describe_video(Platform& p);
 
+// Reads back what was drawn on the screen since the last present into a BMP file.
+bool save_screen(Platform& p, const char* path);
+
 }  // namespace platform
