@@ -210,8 +210,8 @@ std::optional<Layer> make_layer(Platform& p, Size size) {
     if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
     // SDL's software renderer copies rows whose pitch is a multiple of 8 bytes with its own loop of
     // 8-byte moves unless both ends are 16-byte aligned, which a scrolled layer rarely is; a pitch
-    // off that multiple takes the C library's memcpy, about twice as fast here. One pixel more
-    // gives it such a pitch, and is never shown.
+    // off that multiple takes the C library's memcpy, a few per cent of a 1080p frame faster here.
+    // One pixel more gives it such a pitch, and is never shown.
     SDL_RendererInfo info{};
     const bool software =
         SDL_GetRendererInfo(p.renderer.get(), &info) == 0 && std::string_view(info.name) == "software";
