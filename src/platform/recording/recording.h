@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct Platform {
     // Pictures read by file path (the title picture), by path; absent means unreadable.
     std::map<std::string, Size> picture_files;
     bool held_up = false, held_left = false, held_right = false;
+    std::optional<HeldKeys> scripted_held;  // set by script_held_keys; wins over the fields above
     // Game pads plugged in; they hold keys as the real frame loop's pads do.
     std::vector<PadState> pads;
     // Drives the frame loop when set; called once per frame until it gives false.

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -135,7 +136,8 @@ struct Platform {
     sdl::MusicPtr music;
 
     std::vector<sdl::Pad> pads;
-    std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
+    std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's
+    std::uint64_t frame = 0;                // counts frames of the loop, so per-frame checks run once a frame
 };
 
 }  // namespace platform
