@@ -86,8 +86,8 @@ public:
         if (!level_.map) {
             const std::size_t bad = find_invalid_utf8(level_.map_bytes);
             const auto [line, column] = place_of_offset(level_.map_bytes, bad == std::string::npos ? 0 : bad);
-            out_.push_back({Severity::error, level_.map_name, line, column,
-                            "the game will not start: " + level_.map_error});
+            out_.push_back(
+                {Severity::error, level_.map_name, line, column, "the game will not start: " + level_.map_error});
             return;
         }
         const TextMap& map = *level_.map;
@@ -169,16 +169,16 @@ private:
             const bool gem = list.data() == GEMS.data();
             if (opens.empty())
                 for (const CellPos cell : needs)
-                    map_finding(missing_opener, cell,
-                                std::string("a ") + pair.needs_name + " without its " + pair.opens_name +
-                                    (gem ? ": its figure cannot be freed, so the level cannot be won"
-                                         : ": it opens nothing"));
+                    map_finding(
+                        missing_opener, cell,
+                        std::string("a ") + pair.needs_name + " without its " + pair.opens_name +
+                            (gem ? ": its figure cannot be freed, so the level cannot be won" : ": it opens nothing"));
             if (needs.empty())
                 for (const CellPos cell : opens)
-                    map_finding(missing_needed, cell,
-                                std::string("a ") + pair.opens_name + " without its " + pair.needs_name +
-                                    (gem ? ": its figure cannot be freed, so the level cannot be won"
-                                         : ": it never opens"));
+                    map_finding(
+                        missing_needed, cell,
+                        std::string("a ") + pair.opens_name + " without its " + pair.needs_name +
+                            (gem ? ": its figure cannot be freed, so the level cannot be won" : ": it never opens"));
             if (gem && needs.empty() && opens.empty())
                 out_.push_back({Severity::error, level_.map_name, 1, 1,
                                 std::string("no ") + pair.needs_name + " and no " + pair.opens_name +
@@ -199,15 +199,15 @@ private:
                     why = why.substr(8);
                 else if (why.rfind("line 1 ", 0) == 0)
                     why = "the line " + why.substr(7, why.find(" (byte") - 7);
-                enemy_finding(Severity::warning, line.line, 1,
-                              "the game stops reading the list here: " + why);
+                enemy_finding(Severity::warning, line.line, 1, "the game stops reading the list here: " + why);
                 return;
             }
             if (!line.enemy) {
                 const std::size_t first = line.text.find_first_not_of(" \t");
                 if (first != std::string::npos && line.text[first] != '#')
-                    enemy_finding(Severity::warning, line.line, static_cast<int>(first) + 1,
-                                  "not an enemy line (type::row=R::col_start=A::col_end=B::speed=S): the game skips it");
+                    enemy_finding(
+                        Severity::warning, line.line, static_cast<int>(first) + 1,
+                        "not an enemy line (type::row=R::col_start=A::col_end=B::speed=S): the game skips it");
                 continue;
             }
             enemy(map, line);
@@ -228,15 +228,16 @@ private:
         const Enemy& e = *line.enemy;
         const int rows = static_cast<int>(map.rows.size());
         if (!enemy_picture(e))
-            enemy_finding(Severity::warning, line.line, field_column(line.text, 0),
-                          "unknown enemy type '" + e.type + "' (slime, bee, fly or snail): it is not drawn, but it hurts");
+            enemy_finding(
+                Severity::warning, line.line, field_column(line.text, 0),
+                "unknown enemy type '" + e.type + "' (slime, bee, fly or snail): it is not drawn, but it hurts");
         if (e.speed < 1)
             enemy_finding(Severity::warning, line.line, field_column(line.text, 4),
                           "speed " + std::to_string(e.speed) + ": the enemy steps every frame");
         if (e.row < 0 || e.row >= rows) {
-            enemy_finding(Severity::warning, line.line, field_column(line.text, 1),
-                          "row " + std::to_string(e.row) + " is outside the map (rows 0 to " +
-                              std::to_string(rows - 1) + ")");
+            enemy_finding(
+                Severity::warning, line.line, field_column(line.text, 1),
+                "row " + std::to_string(e.row) + " is outside the map (rows 0 to " + std::to_string(rows - 1) + ")");
             return;
         }
         const int width = static_cast<int>(map.rows[e.row].size());
@@ -261,13 +262,13 @@ private:
                 gaps += (gaps.empty() ? "" : ", ") + std::to_string(c);
         }
         if (!solid.empty())
-            enemy_finding(Severity::warning, line.line, field_column(line.text, 2),
-                          "the patrol passes through solid cells of row " + std::to_string(e.row) + " at column " +
-                              solid);
+            enemy_finding(
+                Severity::warning, line.line, field_column(line.text, 2),
+                "the patrol passes through solid cells of row " + std::to_string(e.row) + " at column " + solid);
         if (!gaps.empty())
-            enemy_finding(Severity::warning, line.line, field_column(line.text, 2),
-                          "the " + e.type + " walks over nothing at column " + gaps + " of row " +
-                              std::to_string(e.row + 1));
+            enemy_finding(
+                Severity::warning, line.line, field_column(line.text, 2),
+                "the " + e.type + " walks over nothing at column " + gaps + " of row " + std::to_string(e.row + 1));
     }
 
     const LevelFiles& level_;
@@ -331,8 +332,8 @@ int run_check(const std::vector<std::string>& arguments) {
     return errors > 0 || (warnings > 0 && args.has("--strict")) ? 1 : 0;
 }
 
-const Registration registered{{"check", "report what in a level the game would refuse, ignore or make unwinnable",
-                               CHECK_HELP, run_check}};
+const Registration registered{
+    {"check", "report what in a level the game would refuse, ignore or make unwinnable", CHECK_HELP, run_check}};
 
 }  // namespace
 

@@ -30,9 +30,9 @@ const std::vector<Command>& commands();
 // Options shared by the commands: "--name value" pairs, "--flag" and plain words.
 struct Arguments {
     std::vector<std::string> words;
-    std::vector<std::string> flags;                          // --strict, --json
+    std::vector<std::string> flags;                           // --strict, --json
     std::vector<std::pair<std::string, std::string>> values;  // -o FILE
-    std::string error;                                       // an unknown option, or a value missing
+    std::string error;                                        // an unknown option, or a value missing
     bool has(std::string_view flag) const;
     const std::string* value(std::string_view name) const;
 };

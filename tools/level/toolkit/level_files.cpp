@@ -52,6 +52,7 @@ std::vector<EnemyLine> enemy_lines(const std::string& bytes) {
         EnemyLine line;
         line.line = ++number;
         line.text = bytes.substr(start, end - start);
+        line.start = start;
         EnemyListResult parsed = parse_enemy_list(line.text);
         if (!parsed.enemies.empty()) line.enemy = parsed.enemies.front();
         line.error = parsed.error;

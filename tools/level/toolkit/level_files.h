@@ -16,7 +16,7 @@ inline constexpr const char* ENEMY_FILE = "enemy.txt";
 
 struct LevelFiles {
     std::filesystem::path folder;
-    std::string map_name;    // as shown in messages: the folder joined with the file name
+    std::string map_name;  // as shown in messages: the folder joined with the file name
     std::string enemy_name;
     std::string map_bytes;
     std::optional<std::string> enemy_bytes;  // none: there is no enemy list (the game plays without)
@@ -31,6 +31,7 @@ bool read_level(const std::filesystem::path& folder, LevelFiles& level, std::str
 struct EnemyLine {
     int line = 0;
     std::string text;                  // the line as it stands, without its line break
+    std::size_t start = 0;             // where the text stands in the file's bytes
     std::optional<Enemy> enemy;        // what the game makes of it
     std::optional<std::string> error;  // the game's complaint, which ends its list there
 };
