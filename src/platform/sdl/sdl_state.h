@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/common/limiter.h"
 #include "platform/platform.h"
 
 namespace platform::sdl {
@@ -134,6 +135,7 @@ struct Platform {
 
     std::vector<sdl::ChunkPtr> effects;  // handle = index + 1
     sdl::MusicPtr music;
+    std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
 
     std::vector<sdl::Pad> pads;
     std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's
