@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "level/read_file.h"
 #include "level/tile_animation.h"
 #include "shell/hooks.h"
 #include "shell/startup.h"
@@ -90,6 +91,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The level the game has just loaded, as a replay notes it.
+std::string loaded_level_digest(GameState& state) {
+    std::string enemies, reason;
+    read_whole_file("enemy.txt", enemies, reason);
+    return replay::level_digest(state.loaded_map_bytes, enemies);
+}
+
 int usage(GameState& state, const std::string& problem) {
     say(state, problem);
     say(state, "Usage: four-figures [--record FILE | --replay FILE [--speed N]]");
@@ -129,6 +137,9 @@ int run_game_with_arguments(GameState& state, std::istream& input, const std::ve
             return 1;
         }
         if (const std::optional<int> status = start_up(state, input)) return *status;
+        if (read.script->level && *read.script->level != loaded_level_digest(state))
+            say(state, "Warning: " + path.filename().string() +
+                           " was recorded on another level than this one; it will not play the same");
         ReplayPlayer player(state, replay::lay_out(*read.script), speed);
         platform::run_frame_loop(io(state), player.hooks());
         return 0;
@@ -139,7 +150,11 @@ int run_game_with_arguments(GameState& state, std::istream& input, const std::ve
         say(state, "Cannot record: " + reason);
         return 1;
     }
-    if (const std::optional<int> status = start_up(state, input)) return *status;
+    if (const std::optional<int> status = start_up(state, input)) {
+        recorder.finish(reason);  // a recording of no frames, still a whole one
+        return *status;
+    }
+    recorder.level(loaded_level_digest(state));
     UpdateClock clock;
     platform::run_frame_loop(io(state), make_recording_hooks(state, recorder, clock));
     if (!recorder.finish(reason)) {

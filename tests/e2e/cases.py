@@ -438,8 +438,16 @@ def record_and_replay(session):
     replayed.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 10)
     again = [line for line in replayed.output() if line.endswith("collected!") or line.endswith("unlocked!")]
     check(again == played, f"the replay printed {again}, the run {played}")
+    check(not any(line.startswith("Warning:") for line in replayed.output()), "the same level was taken for another")
     display.key("Escape")
     check(replayed.wait_exit(5) == 0, "the replaying game did not end cleanly")
+
+    # On another level the replay still plays, with a warning.
+    session.write("textova_mapa.txt", "\n".join(WIN_LEVEL) + "\nX\n")
+    other = session.start_game(args=("--replay", recording))
+    other.wait_line(r"Warning: run\.txt was recorded on another level than this one; it will not play the same", 10)
+    display.key("Escape")
+    check(other.wait_exit(5) == 0, "the game did not end on Escape")
 
     # Escape in the middle of a replay still quits.
     midway = session.start_game(args=("--replay", os.path.join(REPLAYS, "win.txt")))

@@ -1,5 +1,7 @@
 #include "platform/common/replay_script.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -21,6 +23,7 @@ constexpr KeyName KEY_NAMES[] = {
 
 constexpr std::string_view HEADER_PREFIX = "# Four Figures replay, format ";
 constexpr std::string_view END_PREFIX = "# end of replay: ";
+constexpr std::string_view LEVEL_PREFIX = "# level: ";
 
 std::vector<std::string> words_of(std::string_view line) {
     std::vector<std::string> words;
@@ -70,6 +73,15 @@ long Script::frame_count() const {
 std::string recording_header() {
     return std::string(HEADER_PREFIX) + std::to_string(FORMAT_VERSION);
 }
+std::string level_digest(std::string_view map_bytes, std::string_view enemy_bytes) {
+    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a over both files, a zero byte between
+    for (std::string_view part : {map_bytes, std::string_view("\0", 1), enemy_bytes})
+        for (const char ch : part) hash = (hash ^ static_cast<unsigned char>(ch)) * 1099511628211ull;
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
 std::string recording_end(long frames) {
     return std::string(END_PREFIX) + std::to_string(frames) + " frames";
 }
@@ -100,6 +112,8 @@ ReadResult read_script(std::string_view text) {
                             "' by another version of the game; this one plays format " +
                             std::to_string(FORMAT_VERSION));
             recorded = true;
+        } else if (whole.starts_with(LEVEL_PREFIX) && script.instructions.empty()) {
+            script.level = std::string(whole.substr(LEVEL_PREFIX.size()));
         } else if (whole.starts_with(END_PREFIX)) {
             end_frames = leading_number(whole.substr(END_PREFIX.size()));
             if (!end_frames) return fail("the end line does not say how many frames the replay has");
@@ -207,6 +221,10 @@ bool Recorder::open(const fs::path& path, std::string& error) {
     }
     write(recording_header() + "\n");
     return !failed_;
+}
+
+void Recorder::level(const std::string& digest) {
+    write(std::string(LEVEL_PREFIX) + digest + "\n");
 }
 
 Recorder::~Recorder() {

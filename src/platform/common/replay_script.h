@@ -52,6 +52,8 @@ struct Instruction {
 
 struct Script {
     std::vector<Instruction> instructions;
+    // A recording's "# level: ..." line: a digest of the map and enemy list it was played on.
+    std::optional<std::string> level{};
     long frame_count() const;
 };
 
@@ -69,6 +71,8 @@ std::string write_script(const Script& script);
 // The line a recording starts with, and the one it ends with.
 std::string recording_header();
 std::string recording_end(long frames);
+// A short digest of a level's two files, to tell a replay played on another level.
+std::string level_digest(std::string_view map_bytes, std::string_view enemy_bytes);
 
 // A script laid out frame by frame: the keys held in each frame, and the presses and clicks
 // delivered before a frame (a press at index frame count comes after the last frame).
@@ -84,6 +88,8 @@ class Recorder {
 public:
     // Opens (and empties) the file; false with the reason when it cannot be written.
     bool open(const std::filesystem::path& path, std::string& error);
+    // Notes the level played (level_digest), before the first frame.
+    void level(const std::string& digest);
     void press(platform::Key key);
     void click();
     void frame(Held held);
