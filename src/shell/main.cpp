@@ -1,6 +1,6 @@
 // Four Figures: a side-view platform game.
 
-#include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -12,5 +12,11 @@ int main(int argc, char** argv) {
     auto machine = platform::make_sdl_platform();
     GameState state;
     state.io = machine.get();
-    return run_game_with_arguments(state, std::cin, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    try {
+        return run_game_with_arguments(state, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    } catch (const std::bad_alloc&) {
+        // Start-up and the restart handle it themselves; this is for whatever else runs out.
+        platform::say(*machine, "Four Figures ran out of memory and stops");
+        return 1;
+    }
 }

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <optional>
 
-#include "level/read_file.h"
+#include "level/enemies.h"
 #include "level/tile_animation.h"
 #include "shell/hooks.h"
 #include "shell/startup.h"
@@ -91,10 +91,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Far beyond any replay a person plays: one line a frame is 2.4 MB an hour.
+constexpr std::size_t LARGEST_REPLAY = 64u << 20;
+
 // The level the game has just loaded, as a replay notes it.
 std::string loaded_level_digest(GameState& state) {
     std::string enemies, reason;
-    read_whole_file("enemy.txt", enemies, reason);
+    platform::read_file(io(state), "enemy.txt", ENEMY_FILE_LIMIT, enemies, reason);
     return replay::level_digest(state.loaded_map_bytes, enemies);
 }
 
@@ -106,7 +109,7 @@ int usage(GameState& state, const std::string& problem) {
 
 }  // namespace
 
-int run_game_with_arguments(GameState& state, std::istream& input, const std::vector<std::string>& arguments) {
+int run_game_with_arguments(GameState& state, const std::vector<std::string>& arguments) {
     std::optional<std::string> record_path, replay_path, speed_text;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
@@ -124,19 +127,24 @@ int run_game_with_arguments(GameState& state, std::istream& input, const std::ve
             return usage(state, "--speed takes a whole number from 1 to 16");
         speed = std::stoi(*speed_text);
     }
-    if (!record_path && !replay_path) return run_game(state, input);
+    if (!record_path && !replay_path) return run_game(state);
 
     // Start-up moves into the game's folder: names given relative to where the player stands are
     // resolved first, and a bad replay is refused before a window opens.
-    std::error_code error;
-    const fs::path path = fs::absolute(record_path ? *record_path : *replay_path, error);
+    fs::path path = record_path ? *record_path : *replay_path;
+    if (path.is_relative()) path = fs::path(platform::working_directory(io(state))) / path;
     if (replay_path) {
-        const replay::ReadResult read = replay::read_script_file(path);
-        if (!read.script) {
-            say(state, "Cannot play the replay: " + read.error);
+        std::string bytes, reason;
+        if (!platform::read_file(io(state), path.string(), LARGEST_REPLAY, bytes, reason)) {
+            say(state, "Cannot play the replay: cannot read " + path.string() + ": " + reason);
             return 1;
         }
-        if (const std::optional<int> status = start_up(state, input)) return *status;
+        replay::ReadResult read = replay::read_script(bytes);
+        if (!read.script) {
+            say(state, "Cannot play the replay: " + path.filename().string() + " " + read.error);
+            return 1;
+        }
+        if (const std::optional<int> status = start_up(state)) return *status;
         if (read.script->level && *read.script->level != loaded_level_digest(state))
             say(state, "Warning: " + path.filename().string() +
                            " was recorded on another level than this one; it will not play the same");
@@ -150,7 +158,7 @@ int run_game_with_arguments(GameState& state, std::istream& input, const std::ve
         say(state, "Cannot record: " + reason);
         return 1;
     }
-    if (const std::optional<int> status = start_up(state, input)) {
+    if (const std::optional<int> status = start_up(state)) {
         recorder.finish(reason);  // a recording of no frames, still a whole one
         return *status;
     }

@@ -5,7 +5,6 @@
 // the wall clock, so that a recording replays to the same state on any machine.
 
 #include <functional>
-#include <istream>
 #include <string>
 #include <vector>
 
@@ -54,4 +53,4 @@ private:
 // The command line of the game: nothing (plain play), --record FILE, or --replay FILE with
 // --speed N (1 to 16 updates a frame until the replay ends).
 // Gives the process's exit status.
-int run_game_with_arguments(GameState& state, std::istream& input, const std::vector<std::string>& arguments);
+int run_game_with_arguments(GameState& state, const std::vector<std::string>& arguments);

@@ -1,8 +1,8 @@
 #include "level_files.h"
 
 #include "level/enemies.h"
-#include "level/read_file.h"
 #include "level/text_map.h"
+#include "platform/posix/posix.h"
 
 namespace level_tool {
 
@@ -19,14 +19,15 @@ bool read_level(const fs::path& folder, LevelFiles& level, std::string& error) {
     level.map_name = shown(folder, MAP_FILE);
     level.enemy_name = shown(folder, ENEMY_FILE);
     std::string reason;
-    if (!read_whole_file((folder / MAP_FILE).string(), level.map_bytes, reason)) {
+    // The same reads as the game's, with its limits.
+    if (!platform::posix::read_file((folder / MAP_FILE).string(), MAP_FILE_LIMIT, level.map_bytes, reason)) {
         error = "cannot read " + level.map_name + ": " + reason;
         return false;
     }
     std::string enemies;
-    if (read_whole_file((folder / ENEMY_FILE).string(), enemies, reason))
+    if (platform::posix::read_file((folder / ENEMY_FILE).string(), ENEMY_FILE_LIMIT, enemies, reason))
         level.enemy_bytes = std::move(enemies);
-    else if (file_exists((folder / ENEMY_FILE).string())) {
+    else if (platform::posix::entry_kind((folder / ENEMY_FILE).string()) != platform::EntryKind::missing) {
         error = "cannot read " + level.enemy_name + ": " + reason;
         return false;
     }
