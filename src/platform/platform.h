@@ -41,6 +41,10 @@ struct Effect {
     int id = 0;
     friend bool operator==(const Effect&, const Effect&) = default;
 };
+struct Layer {
+    int id = 0;
+    friend bool operator==(const Layer&, const Layer&) = default;
+};
 
 // The callables the frame loop drives; it knows nothing else of the game.
 struct Hooks {
@@ -106,6 +110,18 @@ bool preload_picture(Platform& p, std::string_view name, std::string& error);
 // picture and decodes again only when the file's size or modification time changes.
 std::optional<Size> load_picture_file(Platform& p, const std::string& path);
 void draw_picture_file(Platform& p, const std::string& path, int x, int y);
+
+// --- Layers: pictures the game composes once and copies often --------------------------------
+// A layer of the given size, or nothing when this machine cannot draw into pictures (the caller
+// then draws directly to the screen).
+std::optional<Layer> make_layer(Platform& p, Size size);
+void free_layer(Platform& p, Layer layer);
+// Draws from now on go into the layer, which starts all black, until end_layer.
+void begin_layer(Platform& p, Layer layer);
+void end_layer(Platform& p);
+// Copies the layer to the screen as it is, replacing what lies below (no blending), so it shows
+// just as its pictures would have drawn straight onto a black screen.
+void draw_layer(Platform& p, Layer layer, int x, int y);
 
 // --- Text ------------------------------------------------------------------------------------
 bool init_text(Platform& p, std::string& error);

@@ -152,6 +152,7 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
             if (!handle(p, hooks, event)) running = false;
         for (int call = 0; call < start.interval_calls; ++call) hooks.interval();
         if (hooks.update) hooks.update();
+        if (!start.draw) continue;
         // The game's draw hook starts with its own fill; clearing here as well would add a
         // full-screen pass, a fifth of a play frame under the software renderer.
         if (hooks.draw)

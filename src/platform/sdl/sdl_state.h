@@ -111,6 +111,13 @@ SurfacePtr load_surface(const std::string& path, std::string& error);
 // Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
 
+// A picture the game draws into; a freed one keeps its slot with a null texture.
+struct Layer {
+    TexturePtr texture;
+    int width = 0;
+    int height = 0;
+};
+
 struct Pad {
     SDL_JoystickID id = -1;
     ControllerPtr controller;
@@ -136,6 +143,9 @@ struct Platform {
     sdl::WindowPtr window;
     sdl::RendererPtr renderer;
     std::string icon_path;
+
+    std::vector<sdl::Layer> layers;  // handle = index + 1
+    bool layers_work = false;        // the renderer draws into textures, and the player did not turn it off
 
     std::string picture_root;
     std::unordered_map<std::string, sdl::Picture, sdl::StringHash, std::equal_to<>> pictures;
