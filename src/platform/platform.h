@@ -134,6 +134,15 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
 // --- Input -----------------------------------------------------------------------------------
 bool is_held(Platform& p, HeldKey key);
 
+// The held arrow keys of one frame, as a replay gives them.
+struct HeldKeys {
+    bool up = false, left = false, right = false;
+    friend bool operator==(const HeldKeys&, const HeldKeys&) = default;
+};
+// While set, is_held answers from `held` instead of the keyboard and the pads (a replay plays
+// into the window); nothing restores the real keys.
+void script_held_keys(Platform& p, std::optional<HeldKeys> held);
+
 // --- Sound -----------------------------------------------------------------------------------
 bool init_audio(Platform& p, std::string& error);
 std::optional<Effect> load_effect(Platform& p, const std::string& path, std::string& error);

@@ -195,7 +195,15 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
            {DrawCall::Kind::text, std::string(text), static_cast<double>(x), static_cast<double>(y), color, font, {}});
 }
 
+void script_held_keys(Platform& p, std::optional<HeldKeys> held) {
+    p.scripted_held = held;
+}
+
 bool is_held(Platform& p, HeldKey key) {
+    if (p.scripted_held)
+        return key == HeldKey::up     ? p.scripted_held->up
+               : key == HeldKey::left ? p.scripted_held->left
+                                      : p.scripted_held->right;
     for (const PadState& pad : p.pads)
         if (pad_holds(pad, key)) return true;
     switch (key) {

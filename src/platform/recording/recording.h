@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ struct Platform {
     // Pictures read by file path (the title picture), by path; absent means unreadable.
     std::map<std::string, Size> picture_files;
     bool held_up = false, held_left = false, held_right = false;
+    std::optional<HeldKeys> scripted_held;  // set by script_held_keys; wins over the fields above
     // Game pads plugged in; they hold keys as the real frame loop's pads do.
     std::vector<PadState> pads;
     // Layers the game may draw into; without them it draws every tile straight to the screen.

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -197,7 +198,8 @@ struct Platform {
     std::uint64_t frames_presented = 0, frames_unchanged = 0;
 
     std::vector<sdl::Pad> pads;
-    std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
+    std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's
+    std::uint64_t frame = 0;                // counts frames of the loop, so per-frame checks run once a frame
 };
 
 }  // namespace platform
