@@ -13,7 +13,7 @@ failed=()
 echo "== Build and test (warnings are errors)"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
-ctest --test-dir build/ci --output-on-failure -j "$jobs" || failed+=("tests")
+ctest --preset ci -j "$jobs" || failed+=("tests")
 
 echo "== The Debian package: build, install, start, remove"
 scripts/package_test.sh build/ci || failed+=("package")
@@ -21,13 +21,10 @@ scripts/package_test.sh build/ci || failed+=("package")
 echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake --preset asan >/dev/null
 cmake --build --preset asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build/asan --output-on-failure -j "$jobs" -L 'unit|replay|soak' || failed+=("sanitizers")
+ctest --preset asan -j "$jobs" || failed+=("sanitizers")
 
-if [ -x scripts/fuzz.sh ]; then
-  echo "== Fuzzers, briefly"
-  scripts/fuzz.sh 20 || failed+=("fuzzing")
-fi
+echo "== Fuzzers, briefly"
+scripts/fuzz.sh 20 || failed+=("fuzzing")
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"

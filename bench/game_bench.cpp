@@ -18,9 +18,9 @@
 #include "level/read_file.h"
 #include "level/tile_animation.h"
 #include "platform/recording/recording.h"
-#include "shell/game_state.h"
 #include "shell/hooks.h"
-#include "shell/phases.h"
+#include "state/game_state.h"
+#include "state/phases.h"
 
 namespace fs = std::filesystem;
 

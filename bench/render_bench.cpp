@@ -23,8 +23,8 @@
 #include "common/levels.h"
 #include "common/results.h"
 #include "platform/sdl/sdl_platform.h"
-#include "shell/game_state.h"
 #include "shell/hooks.h"
+#include "state/game_state.h"
 #include "view/play_field.h"
 
 namespace {

@@ -80,9 +80,7 @@ add_custom_command(OUTPUT "${FF_ICON}"
 list(APPEND FF_ART_OUTPUTS "${FF_ICON}")
 
 add_custom_target(art ALL DEPENDS ${FF_ART_OUTPUTS})
-if(TARGET four-figures)
-  add_dependencies(four-figures art)
-endif()
+add_dependencies(four-figures art)
 
 # Every picture on one labelled sheet, for looking at the art as a whole.
 set(FF_CONTACT_SHEET "${CMAKE_BINARY_DIR}/contact_sheet.png")

@@ -30,7 +30,7 @@ ff_install_deps() {
     fi
   fi
   export DEBIAN_FRONTEND=noninteractive
-  if ! "${sudo[@]}" apt-get update -qq || ! "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null; then
+  if ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq || ! "${sudo[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}" </dev/null; then
     echo "Could not install: ${missing[*]}. Install them by hand (apt-get install ...) and try again." >&2
     return 1
   fi

@@ -6,6 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/ci}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  echo "package test: $build is not a configured build folder (cmake --preset ci && cmake --build --preset ci)" >&2
+  exit 1
+fi
 
 if [ "$(id -u)" -eq 0 ]; then
   sudo=()

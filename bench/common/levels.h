@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "level/text_map.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace bench {
 

@@ -8,9 +8,9 @@
 #include <new>
 
 #include "level/read_file.h"
+#include "level/text_format.h"
+#include "level/text_map.h"
 #include "level/utf8.h"
-#include "player/damage.h"
-#include "shell/text_format.h"
 
 namespace {
 
@@ -128,8 +128,8 @@ Enemy make_enemy(std::string type, int row, int col_start, int col_end, int spee
     enemy.speed = speed;
     enemy.current_col = col_start;
     enemy.direction = 1;
-    enemy.x = static_cast<double>(col_start) * 64 + 32;
-    enemy.y = static_cast<double>(row) * 64 + 32;
+    enemy.x = cell_centre(col_start);
+    enemy.y = cell_centre(row);
     return enemy;
 }
 
@@ -204,7 +204,7 @@ void update_enemies(GameState& state) {
             enemy.direction = -1;
         else if (enemy.current_col <= enemy.col_start)
             enemy.direction = 1;
-        enemy.x = enemy.current_col * 64 + 32;
+        enemy.x = cell_centre(enemy.current_col);
         enemy.animation_frame += 1;
     }
 }
@@ -228,22 +228,9 @@ void draw_enemies(GameState& state) {
     for (const Enemy& enemy : state.enemies) {
         const double screen_x = enemy.x - state.camera_x;
         const double screen_y = enemy.y - state.camera_y;
-        if (screen_x < -64 || screen_x > state.WIDTH || screen_y < -64 || screen_y > state.HEIGHT) continue;
+        if (screen_x < -tile_size || screen_x > state.WIDTH || screen_y < -tile_size || screen_y > state.HEIGHT)
+            continue;
         if (const char* picture = enemy_picture(enemy))
             platform::draw_picture(io(state), picture, screen_x - 32, screen_y - 32);
     }
-}
-
-bool check_enemy_collision(GameState& state, double world_x, double world_y) {
-    for (const Enemy& enemy : state.enemies) {
-        if (std::abs(world_x - enemy.x) < 64 && std::abs(world_y - enemy.y) < 64) {
-            if (state.invincibility_timer <= 0) {
-                apply_damage(state, "Enemy damage taken! Health: ");
-                return true;
-            }
-            say(state, "Enemy damage blocked by invincibility! " + std::to_string(state.invincibility_timer) +
-                           " ticks remaining");
-        }
-    }
-    return false;
 }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 struct EnemyListResult {
     std::vector<Enemy> enemies;        // every enemy read before an error, in file order
@@ -26,7 +26,6 @@ Enemy make_enemy(std::string type, int row, int col_start, int col_end, int spee
 void load_enemies(GameState& state);
 void update_enemies(GameState& state);
 void draw_enemies(GameState& state);
-bool check_enemy_collision(GameState& state, double world_x, double world_y);
 
 // The picture for an enemy's type, direction and step, or nullptr for an unknown type.
 const char* enemy_picture(const Enemy& enemy);

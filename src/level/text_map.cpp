@@ -8,28 +8,9 @@
 
 #include "level/read_file.h"
 #include "level/utf8.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
-
-int pedestal_slot(char32_t tile) {
-    for (std::size_t i = 0; i < PEDESTAL_TILES.size(); ++i)
-        if (PEDESTAL_TILES[i] == tile) return static_cast<int>(i);
-    return -1;
-}
-
-bool is_coin(char32_t tile) {
-    return tile == U'c' || tile == U'C';
-}
-bool is_torch(char32_t tile) {
-    return tile == U't' || tile == U'T';
-}
-
-// Keeps a row-major list sorted when a cell is added after loading.
-void insert_sorted(std::vector<CellPos>& cells, CellPos pos) {
-    auto at = std::lower_bound(cells.begin(), cells.end(), pos);
-    if (at == cells.end() || *at != pos) cells.insert(at, pos);
-}
 
 // A line break of the map file, or 0. `len` is its length in bytes (CR LF is one break).
 std::size_t line_break_at(std::string_view bytes, std::size_t i, unsigned char b) {
@@ -72,36 +53,7 @@ std::size_t plain_run_end(std::string_view bytes, std::size_t i) {
     }
 }
 
-// What make_text_map indexes an ASCII tile as: 0 nothing, 1 coin, 2 torch, 3 + slot a pedestal.
-constexpr std::array<unsigned char, 128> INDEX_KIND = [] {
-    std::array<unsigned char, 128> kinds{};
-    kinds['c'] = kinds['C'] = 1;
-    kinds['t'] = kinds['T'] = 2;
-    for (std::size_t i = 0; i < PEDESTAL_TILES.size(); ++i)
-        kinds[PEDESTAL_TILES[i]] = static_cast<unsigned char>(3 + i);
-    return kinds;
-}();
-
 }  // namespace
-
-TextMap make_text_map(std::vector<std::u32string> rows) {
-    TextMap map;
-    map.rows = std::move(rows);
-    for (int r = 0; r < static_cast<int>(map.rows.size()); ++r) {
-        const std::u32string& row = map.rows[r];
-        for (int c = 0; c < static_cast<int>(row.size()); ++c) {
-            const char32_t tile = row[c];
-            if (tile >= 0x80) continue;
-            switch (const int kind = INDEX_KIND[tile]) {
-                case 0: break;
-                case 1: map.coin_cells.push_back({r, c}); break;
-                case 2: map.torch_cells.push_back({r, c}); break;
-                default: map.pedestal_cells[static_cast<std::size_t>(kind - 3)].push_back({r, c}); break;
-            }
-        }
-    }
-    return map;
-}
 
 TextMap make_text_map_utf8(const std::vector<std::string>& rows) {
     std::vector<std::u32string> decoded;
@@ -122,7 +74,9 @@ TextMap make_text_map_utf8(const std::vector<std::string>& rows) {
     return make_text_map(std::move(decoded));
 }
 
-MapLoadResult parse_text_map(std::string_view bytes, std::string_view name) {
+namespace {
+
+MapLoadResult parse_rows(std::string_view bytes, std::string_view name) {
     std::vector<std::u32string> rows;
     std::u32string row;
     const std::size_t n = bytes.size();
@@ -164,54 +118,31 @@ MapLoadResult parse_text_map(std::string_view bytes, std::string_view name) {
     return {make_text_map(std::move(rows)), {}};
 }
 
-MapLoadResult load_text_map(const std::string& path) {
+MapLoadResult too_large(std::string_view name) {
+    return {std::nullopt, std::string(name) + " is too large to load into memory"};
+}
+
+}  // namespace
+
+MapLoadResult parse_text_map(std::string_view bytes, std::string_view name) {
+    try {
+        return parse_rows(bytes, name);
+    } catch (const std::bad_alloc&) {
+        // A map of many gigabytes: say so instead of ending the game.
+        return too_large(name);
+    }
+}
+
+MapLoadResult load_text_map(const std::string& path, std::string* kept_bytes) {
     try {
         std::string bytes, reason;
         if (!read_whole_file(path, bytes, reason)) return {std::nullopt, "Cannot read " + path + ": " + reason};
-        return parse_text_map(bytes, path);
+        MapLoadResult loaded = parse_text_map(bytes, path);
+        if (kept_bytes && loaded.map) *kept_bytes = std::move(bytes);
+        return loaded;
     } catch (const std::bad_alloc&) {
-        // A map of many gigabytes: say so instead of ending the game.
-        return {std::nullopt, path + " is too large to load into memory"};
+        return too_large(path);
     }
-}
-
-std::optional<char32_t> cell_at(const TextMap& map, long long row, long long col) {
-    if (row < 0 || row >= static_cast<long long>(map.rows.size())) return std::nullopt;
-    const std::u32string& cells = map.rows[static_cast<std::size_t>(row)];
-    if (col < 0 || col >= static_cast<long long>(cells.size())) return std::nullopt;
-    return cells[static_cast<std::size_t>(col)];
-}
-
-void set_cell(TextMap& map, long long row, long long col, char32_t tile) {
-    if (!cell_at(map, row, col)) return;
-    map.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = tile;
-    const CellPos pos{static_cast<int>(row), static_cast<int>(col)};
-    if (is_coin(tile))
-        insert_sorted(map.coin_cells, pos);
-    else if (is_torch(tile))
-        insert_sorted(map.torch_cells, pos);
-    else if (int slot = pedestal_slot(tile); slot >= 0)
-        insert_sorted(map.pedestal_cells[slot], pos);
-}
-
-long long cell_index(double world) {
-    const double cell = std::floor(world / 64.0);
-    // Far beyond any grid (or not a number): an index no row or column can have.
-    if (!(cell > -1e15 && cell < 1e15)) return -1;
-    return static_cast<long long>(cell);
-}
-
-char32_t tile_at(const TextMap& map, double world_x, double world_y) {
-    return cell_at(map, cell_index(world_y), cell_index(world_x)).value_or(U'X');
-}
-
-std::optional<std::pair<double, double>> find_start_cell(const TextMap& map) {
-    for (std::size_t r = 0; r < map.rows.size(); ++r) {
-        const std::size_t c = map.rows[r].find(U'S');
-        if (c != std::u32string::npos)
-            return std::pair{static_cast<double>(c) * 64 + 32, static_cast<double>(r) * 64 + 32};
-    }
-    return std::nullopt;
 }
 
 std::string to_utf8(std::u32string_view text) {

@@ -1,11 +1,13 @@
 #include "player/damage.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "level/legend.h"
+#include "level/text_map.h"
 #include "player/touch.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 void apply_damage(GameState& state, std::string_view line_start) {
     state.current_health = std::max(0, state.current_health - 1);
@@ -38,4 +40,18 @@ void update_invincibility(GameState& state) {
 
 bool character_visible(const GameState& state) {
     return state.invincibility_timer <= 0 || state.invincibility_timer % 2 == 0;
+}
+
+bool check_enemy_collision(GameState& state, double world_x, double world_y) {
+    for (const Enemy& enemy : state.enemies) {
+        if (std::abs(world_x - enemy.x) < tile_size && std::abs(world_y - enemy.y) < tile_size) {
+            if (state.invincibility_timer <= 0) {
+                apply_damage(state, "Enemy damage taken! Health: ");
+                return true;
+            }
+            say(state, "Enemy damage blocked by invincibility! " + std::to_string(state.invincibility_timer) +
+                           " ticks remaining");
+        }
+    }
+    return false;
 }

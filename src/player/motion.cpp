@@ -4,13 +4,16 @@
 #include <cmath>
 
 #include "level/legend.h"
+#include "level/text_map.h"
 #include "player/touch.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 
 constexpr const char* WALK_LEFT[2] = {"postava/character_green_walk_al.png", "postava/character_green_walk_bl.png"};
 constexpr const char* WALK_RIGHT[2] = {"postava/character_green_walk_a.png", "postava/character_green_walk_b.png"};
+// Standing still always shows the left-facing picture, whichever way the character last walked:
+// that is the game's look, not a lost facing direction.
 constexpr const char* STANDING = "postava/character_green_walk_al.png";
 constexpr const char* JUMP_LEFT = "postava/character_green_jumpl.png";
 constexpr const char* JUMP_RIGHT = "postava/character_green_jump.png";
@@ -23,6 +26,8 @@ bool probe(GameState& state, const std::array<Point, N>& points) {
     for (const Point& point : points) {
         const char32_t tile = get_tile_at_world_pos(state, point.x, point.y);
         if (is_solid_tile(tile) || is_interactive_tile(tile)) {
+            // The "hello" and "HELLO" trace lines are part of the game's diagnostics (players and
+            // tests read them); they are printed on every probe that meets such a tile, by design.
             if (is_interactive_tile(tile)) say(state, "hello");
             return true;
         }
@@ -39,7 +44,7 @@ std::optional<double> first_floor_passed(GameState& state, double x, double y, d
     const long long to_row = cell_index(new_y + FOOT);
     if (from_row < 0 || to_row < 0) return std::nullopt;  // out of any grid's reach
     for (long long row = from_row + 1; row < to_row; ++row) {
-        const double landing = static_cast<double>(row) * 64 - FOOT;
+        const double landing = cell_edge(static_cast<double>(row)) - FOOT;
         if (check_collision_vertical(state, x, landing)) return landing;
     }
     return std::nullopt;
@@ -79,14 +84,14 @@ void update_character_motion(GameState& state, double x, double y) {
     state.character_velocity_y += state.gravity;
     const double new_y = y + state.character_velocity_y;
     std::optional<double> passed;
-    if (state.character_velocity_y > 64) passed = first_floor_passed(state, x, y, new_y);
+    if (state.character_velocity_y > tile_size) passed = first_floor_passed(state, x, y, new_y);
     if (passed) {
         land_on_row(state, y, *passed);
     } else if (check_collision_vertical(state, x, new_y)) {
         if (state.character_velocity_y > 0) {
-            land_on_row(state, y, static_cast<double>(cell_index(new_y + FOOT)) * 64 - FOOT);
+            land_on_row(state, y, cell_edge(static_cast<double>(cell_index(new_y + FOOT))) - FOOT);
         } else if (state.character_velocity_y < 0) {
-            y = static_cast<double>(cell_index(new_y - FOOT) + 1) * 64 + FOOT;
+            y = cell_edge(static_cast<double>(cell_index(new_y - FOOT) + 1)) + FOOT;
             state.character_velocity_y = 0;
         }
     } else {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "player/touch.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "player/touch.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool serve_pedestal(GameState& state, double world_x, double world_y, const Pede
 
 bool open_door(GameState& state, double world_x, double world_y, char32_t lock, const char* line) {
     const long long row = cell_index(world_y);
-    for (double x : {world_x, world_x - 64, world_x + 64}) {
+    for (double x : {world_x, world_x - tile_size, world_x + tile_size}) {
         const long long col = cell_index(x);
         if (cell_at(state.text_map, row, col) != lock) continue;
         set_cell(state.text_map, row, col, U' ');
@@ -67,18 +67,18 @@ void draw_labels(GameState& state, std::size_t slot, const char* text, platform:
     const std::vector<CellPos>& cells = state.text_map.pedestal_cells[slot];
     // Only the cells whose label can pass the bounds are visited, in row-major order: the search
     // jumps to the first row and, in each row, to the first column that can be on the screen.
-    const int first_row = index_from(std::floor((state.camera_y - 20) / 64));
-    const int first_col = index_from(std::floor((state.camera_x - 50) / 64));
+    const int first_row = index_from(std::floor((state.camera_y - 20) / tile_size));
+    const int first_col = index_from(std::floor((state.camera_x - 50) / tile_size));
     const auto next_row = [&](auto from, int row) { return std::lower_bound(from, cells.end(), CellPos{row + 1, -1}); };
     auto it = std::lower_bound(cells.begin(), cells.end(), CellPos{first_row, -1});
     while (it != cells.end()) {
         const int row = it->row;
-        const double y = row * 64.0 - state.camera_y - 30;
+        const double y = cell_edge(row) - state.camera_y - 30;
         if (y > state.HEIGHT + 50) break;
         if (y >= -50) {
             for (it = std::lower_bound(it, cells.end(), CellPos{row, first_col}); it != cells.end() && it->row == row;
                  ++it) {
-                const double x = it->col * 64.0 - state.camera_x;
+                const double x = cell_edge(it->col) - state.camera_x;
                 if (x > state.WIDTH + 50) break;
                 if (x < -50 || cell_at(state.text_map, it->row, it->col) != PEDESTAL_TILES[slot]) continue;
                 platform::draw_text(io(state), state.font, text, color, static_cast<int>(std::floor(x)),

@@ -2,13 +2,14 @@
 
 #include "audio/sound.h"
 #include "level/enemies.h"
+#include "level/text_map.h"
 #include "level/tile_animation.h"
 #include "player/damage.h"
 #include "player/motion.h"
 #include "player/pickups.h"
 #include "player/use_action.h"
-#include "shell/game_state.h"
-#include "shell/phases.h"
+#include "state/game_state.h"
+#include "state/phases.h"
 #include "view/play_field.h"
 #include "view/screens.h"
 
@@ -36,10 +37,6 @@ bool handle_phase_press(GameState& state) {
 }
 
 }  // namespace
-
-void say(GameState& state, std::string_view line) {
-    platform::say(io(state), line);
-}
 
 void update(GameState& state) {
     switch (current_phase(state)) {
@@ -87,7 +84,8 @@ void reset_game(GameState& state) {
     } else {
         // The game goes on with the level as it was at start-up rather than with none.
         say(state, loaded.error + "; restarting with the level as it was loaded at start-up");
-        state.text_map = state.loaded_map;
+        if (MapLoadResult kept = parse_text_map(state.loaded_map_bytes, MAP_FILE); kept.map)
+            state.text_map = std::move(*kept.map);
     }
     state.game_started = false;
     state.current_health = state.max_health;

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "platform/sdl/sdl_platform.h"
-#include "shell/game_state.h"
 #include "shell/startup.h"
+#include "state/game_state.h"
 
 int main() {
     auto machine = platform::make_sdl_platform();

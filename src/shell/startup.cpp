@@ -8,9 +8,10 @@
 #include "audio/sound.h"
 #include "level/enemies.h"
 #include "level/read_file.h"
-#include "shell/game_state.h"
+#include "level/text_format.h"
+#include "level/text_map.h"
 #include "shell/hooks.h"
-#include "shell/text_format.h"
+#include "state/game_state.h"
 
 namespace fs = std::filesystem;
 
@@ -105,11 +106,9 @@ std::optional<int> start_up(GameState& state, std::istream& input) {
     if (!load_sounds(state, error)) return stop(state, error);
 
     // 9. The level and the start position.
-    MapLoadResult loaded = load_text_map(MAP_FILE);
+    MapLoadResult loaded = load_text_map(MAP_FILE, &state.loaded_map_bytes);
     if (!loaded.map) return stop(state, "Could not load the level: " + loaded.error);
     state.text_map = std::move(*loaded.map);
-    state.loaded_map = state.text_map;
-    state.tile_size = 64;
     const auto [start_x, start_y] = find_start_position(state);
 
     // 10. The character, fixed at the screen centre.

@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "view/screens.h"
 
 #include "audio/sound.h"
-#include "shell/game_state.h"
-#include "shell/phases.h"
+#include "state/game_state.h"
+#include "state/phases.h"
 
 namespace {
 

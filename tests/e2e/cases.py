@@ -10,6 +10,7 @@ output are kept under the artefacts folder.
 """
 
 import argparse
+import math
 import os
 import signal
 import subprocess
@@ -18,11 +19,12 @@ import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (Failure, Session, audio_peak, audio_seconds, check, colour_count,  # noqa: E402
-                     difference, ink_box, load_picture, text_lines, wait_until)
+from harness import (FULL_SCALE, Failure, Session, audio_peak, audio_samples, audio_seconds, check,  # noqa: E402
+                     colour_count, difference, ink_box, load_picture, text_lines, wait_until)
 
 WHITE, RED, GOLD, ROOT = (255, 255, 255), (255, 0, 0), (255, 215, 0), (255, 0, 255)
-SILENT, AUDIBLE = 8, 500  # peak sample values
+SILENT, AUDIBLE = 8, 500  # peak sample values, in 16-bit steps
+LOUDEST_FILE = 0.5  # every sound file peaks at or below -6 dBFS (tests/sound), full scale 1.0
 PROMPT_SECONDS = 180 / 60
 NO_ENEMIES = "# the test levels have no enemies\n"
 
@@ -250,6 +252,45 @@ def play(session):
                         lambda shot: difference(shot, gem, 290, 10) < 4
                         and screens.hearts(shot, [screens.heart] * 4 + [half]), 5)
     check(game.running(), "the game ended during play")
+
+
+# Three rows of coins over a long floor: walking and jumping along them collects a coin every few
+# frames, so coin and jump effects pile up over the game track.
+COIN_ROW_LEVEL = (["X" + " " * 98 + "X"]
+                  + ["X" + " " * 4 + "c" * 92 + " " * 2 + "X"] * 2
+                  + ["XS   " + "c" * 92 + "  X", "X" * 100])
+COIN_ROW_SECONDS = 12
+
+
+@case("coin_row_headroom")
+def coin_row_headroom(session):
+    use_level(session, COIN_ROW_LEVEL)
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    started = audio_seconds(session.audio_file)
+    display.key_down("Right")
+    display.key_down("Up")  # held: a new jump at every landing
+    try:
+        wait_until(f"{COIN_ROW_SECONDS} s of the run",
+                   lambda: audio_seconds(session.audio_file) >= started + COIN_ROW_SECONDS, COIN_ROW_SECONDS + 10)
+    finally:
+        display.key_up("Up")
+        display.key_up("Right")
+    samples = audio_samples(session.audio_file, started, started + COIN_ROW_SECONDS)
+    check(samples is not None, "the run's sound was not written")
+    peak = max(max(samples), -min(samples))
+    # A sound card plays 16 bits: anything that rounds to its largest step is clipped there.
+    full = sum(1 for x in samples if abs(x) * FULL_SCALE >= FULL_SCALE - 1.5)
+    print(f"coin row: peak {peak:.4f} ({20 * math.log10(peak):.2f} dBFS), {full} samples at full scale")
+    # Louder than any one of our sound files, or the run did not pile effects on the track.
+    check(peak >= LOUDEST_FILE, f"the run never got louder than a single sound (peak {peak:.4f})")
+    check(full == 0, f"{full} samples of the run reached full scale (peak {peak:.4f})")
+    check(game.running(), "the game ended during the run")
 
 
 # --- 3. The end screens --------------------------------------------------------------------------

@@ -26,9 +26,9 @@
 #include "level/enemies.h"
 #include "level/text_map.h"
 #include "platform/recording/recording.h"
-#include "shell/game_state.h"
 #include "shell/hooks.h"
-#include "shell/phases.h"
+#include "state/game_state.h"
+#include "state/phases.h"
 #include "state_invariants.h"
 
 namespace {
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state.gem_sound = {3};
     state.hurt_sound = {4};
     state.text_map = std::move(*loaded.map);
-    state.loaded_map = state.text_map;
+    state.loaded_map_bytes = std::string(map_bytes);
     state.character = {"postava/character_green_walk_al.png", screen.width / 2, screen.height / 2};
     const std::vector<Enemy> listed = parse_enemy_list(enemy_bytes).enemies;
     state.enemies = listed;

@@ -9,7 +9,7 @@
 
 #include "level/enemies.h"
 #include "level/text_map.h"
-#include "shell/phases.h"
+#include "state/phases.h"
 
 namespace {
 

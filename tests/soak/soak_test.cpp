@@ -15,7 +15,7 @@
 
 #include "level/enemies.h"
 #include "shell/hooks.h"
-#include "shell/phases.h"
+#include "state/phases.h"
 #include "state_invariants.h"
 #include "support/fixture.h"
 
@@ -72,7 +72,7 @@ public:
         if (loaded.map) expected_ = invariants::take_baseline(*loaded.map, parse_enemy_list(enemy_bytes).enemies);
         GameState& s = game_.state;
         s.text_map = loaded.map ? *loaded.map : TextMap{};
-        s.loaded_map = s.text_map;
+        s.loaded_map_bytes = map_bytes;
         s.music_available = {true, true, true};
         game_.io.keep_draws = false;
         reset_game(s);  // start-up's own placement: the title screen at the start tile

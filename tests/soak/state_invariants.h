@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "level/utf8.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace invariants {
 

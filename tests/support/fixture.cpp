@@ -17,7 +17,7 @@ Game::Game(const std::vector<std::string>& rows, int width, int height) {
     state.gem_sound = {3};
     state.hurt_sound = {4};
     state.text_map = make_text_map_utf8(rows);
-    state.loaded_map = state.text_map;
+    for (const std::string& row : rows) state.loaded_map_bytes += row + "\n";
     state.character = {"postava/character_green_walk_al.png", width / 2, height / 2};
     state.game_started = true;
     place(width / 2, height / 2);

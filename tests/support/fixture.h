@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "level/text_map.h"
 #include "platform/recording/recording.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace fixture {
 

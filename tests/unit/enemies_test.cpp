@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "player/damage.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/phases.h"
+#include "state/phases.h"
 #include "support/fixture.h"
 
 namespace {

@@ -51,8 +51,7 @@ TEST(Startup, ReadyToPlayWithEveryStartValue) {
     EXPECT_EQ(g.current_music, std::nullopt);
     EXPECT_EQ(g.enemies.size(), 1u);
     EXPECT_FALSE(g.game_started || g.fullscreen_set || g.on_ground);
-    EXPECT_EQ(std::tuple(g.current_health, g.max_health, g.coins, g.tile_size, g.character_speed),
-              std::tuple(10, 10, 0, 64, 5));
+    EXPECT_EQ(std::tuple(g.current_health, g.max_health, g.coins, g.character_speed), std::tuple(10, 10, 0, 5));
     EXPECT_EQ(s.io.icon_path, (s.folder.path / "icon.png").string());
     EXPECT_TRUE(s.io.icon_applied);
     EXPECT_EQ(fs::current_path(), s.folder.path) << "the game's folder is the working directory";

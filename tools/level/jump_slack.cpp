@@ -21,7 +21,7 @@
 #include <string>
 
 #include "replay.h"
-#include "shell/phases.h"
+#include "state/phases.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "replay.h"
-#include "shell/phases.h"
+#include "state/phases.h"
 
 namespace {
 

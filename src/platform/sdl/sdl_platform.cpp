@@ -15,6 +15,7 @@ Platform::~Platform() {
     music.reset();
     effects.clear();
     if (mixer_open) Mix_CloseAudio();
+    limiter.reset();
     if (audio_started) {
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

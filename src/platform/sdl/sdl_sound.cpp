@@ -3,6 +3,19 @@
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
+namespace {
+
+constexpr int MIX_RATE = 44100, OUT_CHANNELS = 2;  // the mixer may pick another rate, not these channels
+
+// Runs on the audio thread after the mixer has summed music and effects. The sum is float, so it
+// still holds every sample above full scale, and the limiter can bring it back before the device
+// turns it into its own format and would clip it.
+void limit_output(void* limiter, Uint8* stream, int bytes) {
+    const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * OUT_CHANNELS);
+    static_cast<Limiter*>(limiter)->process(reinterpret_cast<float*>(stream), frames);
+}
+
+}  // namespace
 
 bool init_audio(Platform& p, std::string& error) {
     if (p.mixer_open) return true;
@@ -13,11 +26,18 @@ bool init_audio(Platform& p, std::string& error) {
         }
         p.audio_started = true;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // Mixed in float, which the mixer sums without clipping; SDL converts to whatever the device takes.
+    // The format may not change, so the limiter always sees float stereo.
+    if (Mix_OpenAudioDevice(MIX_RATE, AUDIO_F32SYS, OUT_CHANNELS, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) !=
+        0) {
         error = Mix_GetError();
         return false;
     }
     p.mixer_open = true;
+    int rate = MIX_RATE;
+    Mix_QuerySpec(&rate, nullptr, nullptr);
+    p.limiter = std::make_unique<Limiter>(rate, OUT_CHANNELS);
+    Mix_SetPostMix(limit_output, p.limiter.get());
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/common/limiter.h"
 #include "platform/platform.h"
 
 namespace platform::sdl {
@@ -133,6 +134,7 @@ struct Platform {
 
     std::vector<sdl::ChunkPtr> effects;  // handle = index + 1
     sdl::MusicPtr music;
+    std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
 
     std::vector<sdl::Pad> pads;
     std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/recording/recording.h"
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 namespace replay {
 

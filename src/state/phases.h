@@ -1,7 +1,7 @@
 #pragma once
 // The game phase is never stored: it is read off the state each time it is needed.
 
-#include "shell/game_state.h"
+#include "state/game_state.h"
 
 inline bool in_title_phase(const GameState& state) {
     return !state.game_started;

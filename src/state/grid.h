@@ -1,0 +1,59 @@
+#pragma once
+// The level grid: rows of tile characters (one Unicode code point per cell), read from the map
+// file and changed in place while the game runs.
+
+#include <array>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The edge of one cell in world pixels. Every conversion between cells and world positions uses it.
+inline constexpr int tile_size = 64;
+
+// The world coordinate of the top or left edge of cell `index` (a row or a column).
+constexpr double cell_edge(double index) {
+    return index * tile_size;
+}
+// The world coordinate of the centre of cell `index`.
+constexpr double cell_centre(double index) {
+    return index * tile_size + tile_size / 2;
+}
+
+struct CellPos {
+    int row = 0;
+    int col = 0;
+    friend bool operator==(const CellPos&, const CellPos&) = default;
+    friend auto operator<=>(const CellPos&, const CellPos&) = default;
+};
+
+// The pedestal characters, in the order their labels are drawn.
+inline constexpr std::array<char32_t, 4> PEDESTAL_TILES{U'Q', U'W', U'Y', U'R'};
+
+struct TextMap {
+    std::vector<std::u32string> rows;
+    // Where the animated and pedestal tiles are, so that a flip or the label layer visits only
+    // those cells instead of the whole grid. Entries may be stale (the cell was cleared since);
+    // users check the cell before acting. Each list is in row-major order.
+    std::vector<CellPos> coin_cells;
+    std::vector<CellPos> torch_cells;
+    std::array<std::vector<CellPos>, 4> pedestal_cells;
+};
+
+// Builds a grid (with its indexes) from rows of code points.
+TextMap make_text_map(std::vector<std::u32string> rows);
+
+// The cell's character, or nothing when the cell does not exist.
+std::optional<char32_t> cell_at(const TextMap& map, long long row, long long col);
+// Writes an existing cell; a cell that does not exist is left alone (rows never grow).
+void set_cell(TextMap& map, long long row, long long col, char32_t tile);
+
+// The cell index that holds a world coordinate: floor(v / tile_size), also for negative values.
+// Far-off or non-finite values give an index that lies outside any grid.
+long long cell_index(double world);
+
+// The tile at a world point, or `X` outside the grid.
+char32_t tile_at(const TextMap& map, double world_x, double world_y);
+
+// The centre of the first `S`, row by row, left to right; nothing when there is none.
+std::optional<std::pair<double, double>> find_start_cell(const TextMap& map);
