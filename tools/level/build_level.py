@@ -201,7 +201,16 @@ ENEMIES = [
 
 # ---------------------------------------------------------------------------------------------
 # Looks by region. Solid cells of '#' become bricks in the cellar's walls and blue blocks in the
-# gallery's; deep down, bands of blue stone and pockets of old brick break up the earth.
+# gallery's; deeper than three cells under the surface, gently stepped bands of blue stone and
+# pockets of old brick break up the earth.
+
+
+def depth(r, c):
+    """How many solid cells of ground lie straight above this one, up to the first open cell."""
+    d = 0
+    while r - d - 1 >= 0 and grid[r - d - 1][c] in "#xX":
+        d += 1
+    return d if r - d - 1 >= 0 else 99
 
 
 def region_look(r, c):
@@ -209,23 +218,17 @@ def region_look(r, c):
         return "x"
     if 22 <= r <= FLOOR + 3 and 104 <= c <= 127:
         return "X"
-    if r >= FLOOR + 5:
-        band = (r + (c // 9) % 3) % 7
-        if band == 0:
-            return "X"
-        if band == 4 and (c // 5) % 6 == 2:
-            return "x"
-    if c < 30 and r >= 18 and (r + c // 4) % 9 == 0:
+    if depth(r, c) < 3:
+        return "#"
+    if (r + (c // 7) % 2) % 8 == 0:
         return "X"
-    if c >= 148 and r >= 28 and (r + c // 4) % 9 == 0:
-        return "X"
+    if r % 8 in (3, 4) and (c + 7 * (r // 8)) % 19 < 3:
+        return "x"
     return "#"
 
 
-for r in range(H):
-    for c in range(W):
-        if grid[r][c] == "#":
-            grid[r][c] = region_look(r, c)
+looks = [[region_look(r, c) if grid[r][c] == "#" else grid[r][c] for c in range(W)] for r in range(H)]
+grid = looks
 
 # ---------------------------------------------------------------------------------------------
 
