@@ -220,9 +220,9 @@ def region_look(r, c):
         return "X"
     if depth(r, c) < 3:
         return "#"
-    if (r + (c // 7) % 2) % 8 == 0:
+    if (r + (c // 7) % 2) % 8 == 5:
         return "X"
-    if r % 8 in (3, 4) and (c + 7 * (r // 8)) % 19 < 3:
+    if r % 8 in (1, 2) and (c + 7 * (r // 8)) % 19 < 3:
         return "x"
     return "#"
 
