@@ -3,11 +3,13 @@
 // types; src/platform/sdl implements them on SDL2 for the real game, src/platform/recording keeps
 // every call for tests and benchmarks. Which one is used is decided when linking.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -50,13 +52,33 @@ struct Hooks {
     double interval_seconds = 0.125;
 };
 
-// --- Diagnostics -----------------------------------------------------------------------------
-// One line on standard output, flushed at once.
+// --- Standard streams ------------------------------------------------------------------------
+// One line on standard output, at once. Never blocks the game for long and never fails it: a
+// line that cannot be written (a full disk, a reader gone or stuck) is dropped.
 void say(Platform& p, std::string_view line);
+// Writes `prompt` without a line break, then waits for one line of standard input; nothing when
+// the input is at its end.
+std::optional<std::string> ask_line(Platform& p, std::string_view prompt);
 
-// --- Process and files -----------------------------------------------------------------------
+// --- Process, files and folders ----------------------------------------------------------------
 // The folder that holds the running executable (absolute), or empty when it cannot be found.
 std::string application_folder(Platform& p);
+std::string working_directory(Platform& p);  // absolute; empty when it cannot be found
+bool change_directory(Platform& p, const std::string& path, std::string& reason);
+
+// What a path names, links followed. A dangling link is `missing`; `unknown` is an entry that
+// cannot be looked at (a link loop, a folder without permission on the way).
+enum class EntryKind { missing, file, folder, other, unknown };
+EntryKind entry_kind(Platform& p, const std::string& path);
+// The names of a folder's entries in the order the system lists them, without "." and "..".
+bool list_folder(Platform& p, const std::string& path, std::vector<std::string>& names, std::string& reason);
+
+// Reads a whole file of at most `limit` bytes. Only regular files are read (links followed):
+// a folder, a pipe or a device is refused without waiting on it. False with a reason a person
+// can read ("No such file or directory", "Permission denied", "not a regular file", ...).
+bool read_file(Platform& p, const std::string& path, std::size_t limit, std::string& bytes, std::string& reason);
+// Whether the file opens for reading the same way, without reading it.
+bool check_file(Platform& p, const std::string& path, std::string& reason);
 
 // --- Video -----------------------------------------------------------------------------------
 bool init_video(Platform& p, std::string& error);

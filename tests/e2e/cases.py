@@ -10,17 +10,24 @@ output are kept under the artefacts folder.
 """
 
 import argparse
+import collections
+import fcntl
 import math
 import os
+import re
+import select
 import signal
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (FULL_SCALE, Failure, Session, audio_peak, audio_samples, audio_seconds, check,  # noqa: E402
-                     colour_count, difference, ink_box, load_picture, text_lines, wait_until)
+from harness import (FULL_SCALE, Failure, Session, _die_with_parent, audio_peak, audio_samples,  # noqa: E402
+                     audio_seconds, check, colour_count, difference, end_process, ink_box, load_picture,
+                     text_lines, wait_until)
 
 WHITE, RED, GOLD, ROOT = (255, 255, 255), (255, 0, 0), (255, 215, 0), (255, 0, 255)
 SILENT, AUDIBLE = 8, 500  # peak sample values, in 16-bit steps
@@ -632,6 +639,200 @@ def frame_rate(session):
     rate = 1 / slope
     print(f"frame rate: {rate:.2f} frames a second over {points[-1][1]:.1f} s ({points[-1][0]} frames)")
     check(abs(rate - 60) <= 60 * 0.03, f"the game runs {rate:.2f} frames a second, not 60 within 3 %")
+
+
+# --- 7. A hostile machine ------------------------------------------------------------------------
+# Streams closed or stuck, no display, pipes and devices among the files, a picture that decodes
+# huge: each row runs the real game and says what it must do then. The game is started by hand
+# here, since its standard streams are part of what is spoiled.
+
+F_SETPIPE_SZ = 1031
+PEAK_MEMORY_LIMIT = 600 << 20  # the game plays in about 150 MB; 20000x20000 pixels took 3.5 GB
+
+
+class RawGame:
+    """The game with standard streams as a row wants them; standard output read only when it is a pipe
+    the harness keeps."""
+
+    def __init__(self, session, stdin, stdout, close_fds, env_changes, use_display):
+        env = dict(session.display.env if use_display else os.environ)
+        for name in ("SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        if not use_display:
+            env.pop("DISPLAY", None)
+        env["SDL_AUDIODRIVER"] = "dummy"
+        env.update(env_changes)
+
+        def prepare():
+            _die_with_parent()
+            for fd in close_fds:
+                os.close(fd)
+
+        self.process = subprocess.Popen([session.path("four-figures")], cwd=os.path.dirname(session.folder), env=env,
+                                        stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL, preexec_fn=prepare)
+
+    def peak_memory(self):
+        with open(f"/proc/{self.process.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+        return 0
+
+    def close(self):
+        end_process(self.process)
+
+
+def fifo(session, name):
+    os.remove(session.path(name))
+    os.mkfifo(session.path(name))
+
+
+def link(session, name, target):
+    os.remove(session.path(name))
+    os.symlink(target, session.path(name))
+
+
+def huge_png(session, name, side=20000):
+    """A grey PNG of side x side pixels, a few hundred kilobytes on disk."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    packer = zlib.compressobj(9)
+    row = b"\0" * (side + 1)
+    data = b"".join(packer.compress(row) for _ in range(side)) + packer.flush()
+    with open(session.path(name), "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0))
+                  + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+Row = collections.namedtuple("Row", "name spoil streams env display outcome line after_title",
+                             defaults=(None, "pipe", {}, True, "plays", None, None))
+NO_WIN_TRACK = lambda session: os.remove(session.path("sounds", "win.ogg"))  # noqa: E731 - a line at start-up
+NOT_A_FILE = "not a regular file"
+NO_DISPLAY = r".*; to run the game without a window on purpose, set SDL_VIDEODRIVER=offscreen or SDL_VIDEODRIVER=dummy"
+HOSTILE = [
+    # Standard streams: the game plays and quits on Escape whatever they are.
+    Row("closed_streams", NO_WIN_TRACK, streams="closed"),
+    Row("gone_reader", NO_WIN_TRACK, streams="gone"),
+    Row("stuck_reader", NO_WIN_TRACK, streams="stuck"),
+    # No display, unless a driver was chosen by hand: a line and status 1.
+    Row("no_display", display=False, outcome="stops", line=r"Could not start the video system: no display is set" + NO_DISPLAY),
+    Row("unreachable_display", display=False, env={"DISPLAY": ":250"}, outcome="stops",
+        line=r"Could not start the video system: the display DISPLAY=:250 cannot be reached" + NO_DISPLAY),
+    Row("headless_by_hand", display=False, env={"SDL_VIDEODRIVER": "offscreen"}, outcome="runs"),
+    # Pipes and devices in place of files: refused at once, with the line of their kind.
+    Row("pipe_effect", lambda session: fifo(session, "sounds/sfx_jump.ogg"), outcome="stops",
+        line=f"Could not load sound effect sounds/sfx_jump.ogg: {NOT_A_FILE}"),
+    Row("zero_effect", lambda session: link(session, "sounds/sfx_coin.ogg", "/dev/zero"), outcome="stops",
+        line=f"Could not load sound effect sounds/sfx_coin.ogg: {NOT_A_FILE}"),
+    Row("pipe_font", lambda session: fifo(session, "FreeSansBold.ttf"), outcome="stops",
+        line=f"Could not load the font FreeSansBold.ttf: {NOT_A_FILE}"),
+    Row("pipe_icon", lambda session: fifo(session, "icon.png"), line=f"Could not load icon: {NOT_A_FILE}"),
+    Row("pipe_title_track", lambda session: fifo(session, "sounds/intro.ogg"),
+        line="Warning: intro.ogg not found in sounds folder"),
+    Row("game_track_turns_pipe", after_title=lambda session: fifo(session, "sounds/first.ogg"),
+        line=f"Could not play music sounds/first.ogg: {NOT_A_FILE}"),
+    # Pictures that decode huge: refused by their header.
+    Row("huge_character", lambda session: huge_png(session, "images/postava/character_green_walk_al.png"),
+        outcome="stops", line=r"Could not load the character picture images/postava/character_green_walk_al.png: "
+                              r"the picture is 20000x20000 pixels, .*"),
+    Row("huge_title_picture", lambda session: huge_png(session, "images/intro_image.jpg")),
+]
+
+
+def run_row(session, row):
+    if row.spoil:
+        row.spoil(session)
+    if row.display:
+        display = session.open_display(1280, 720)
+    read_end = None
+    stdin, stdout, close_fds = subprocess.DEVNULL, subprocess.PIPE, ()
+    if row.streams == "closed":
+        stdout, close_fds = subprocess.DEVNULL, (0, 1)
+    elif row.streams in ("gone", "stuck"):
+        read_end, stdout = os.pipe()
+        if row.streams == "gone":
+            os.close(read_end)
+            read_end = None
+        else:
+            # A pipe of one page, already full, that nobody reads.
+            fcntl.fcntl(stdout, F_SETPIPE_SZ, 4096)
+            os.set_blocking(stdout, False)
+            try:
+                while True:
+                    os.write(stdout, b"x" * 512)
+            except BlockingIOError:
+                pass
+            os.set_blocking(stdout, True)
+    game = RawGame(session, stdin, stdout, close_fds, row.env, row.display)
+    session.games.append(game)
+    if stdout not in (subprocess.PIPE, subprocess.DEVNULL):
+        os.close(stdout)  # the game holds the write end now
+    try:
+        if row.outcome == "stops":
+            try:
+                out, _ = game.process.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure("the game was still running 10 s later") from None
+            lines = out.decode(errors="replace").splitlines()
+            check(game.process.returncode == 1, f"exit status {game.process.returncode}, expected 1; printed {lines}")
+            check(lines and re.fullmatch(row.line, lines[-1]), f"the last line is not {row.line!r}: {lines}")
+            check(not row.display or not display.windows(), "a window was opened")
+            return
+        if row.outcome == "runs":
+            time.sleep(2)
+            check(game.process.poll() is None, f"the game ended with status {game.process.poll()}")
+            return
+        wait_window(display)
+        time.sleep(0.5)
+        if row.after_title:
+            row.after_title(session)
+            display.key("Return")
+        if row.line:
+            wait_line(game, row.line, 5)
+        # The first frames decode the title picture: the memory is watched over them and to the end.
+        peak = 0
+        for _ in range(30):
+            peak = max(peak, game.peak_memory())
+            time.sleep(0.05)
+        display.key("Escape")
+        deadline = time.monotonic() + 5
+        while game.process.poll() is None and time.monotonic() < deadline:
+            try:
+                peak = max(peak, game.peak_memory())
+            except OSError:  # it ended meanwhile
+                pass
+            time.sleep(0.05)
+        check(game.process.poll() is not None, "Escape did not end the game within 5 s")
+        check(game.process.returncode == 0, f"exit status {game.process.returncode}, expected 0")
+        check(peak < PEAK_MEMORY_LIMIT, f"the game took {peak >> 20} MB")
+    finally:
+        if read_end is not None:
+            os.close(read_end)
+
+
+def wait_line(game, pattern, timeout):
+    """Reads standard output until a line matches `pattern`, leaving the rest unread."""
+    seen = []
+    deadline = time.monotonic() + timeout
+    stream = game.process.stdout
+    buffered = b""
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([stream], [], [], 0.1)
+        if not ready:
+            continue
+        chunk = os.read(stream.fileno(), 65536)
+        if not chunk:
+            break
+        *complete, buffered = (buffered + chunk).split(b"\n")
+        for line in complete:
+            seen.append(line.decode(errors="replace"))
+            if re.fullmatch(pattern, seen[-1]):
+                return
+    raise Failure(f"no line {pattern!r} within {timeout:g} s; printed {seen}")
+
+
+for _row in HOSTILE:
+    CASES["hostile_" + _row.name] = ((lambda row: lambda session: run_row(session, row))(_row), False)
 
 
 # --- Running a case ------------------------------------------------------------------------------

@@ -189,8 +189,7 @@ GameRun::GameRun(const fs::path& assets, platform::Size display) {
     io.display = display;
     io.keep_draws = false;
     state.io = &io;
-    std::istringstream no_input;
-    const std::optional<int> status = start_up(state, no_input);
+    const std::optional<int> status = start_up(state);
     started_ = !status;
     if (status) start_error_ = io.lines.empty() ? "start-up stopped" : io.lines.back();
 }

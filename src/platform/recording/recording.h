@@ -2,6 +2,7 @@
 // The recording platform: keeps every draw call, sound, music start and line in order, and lets a
 // test choose the held keys and the machine's answers. Used by tests and benchmarks.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <string>
@@ -44,9 +45,20 @@ struct Platform {
     std::vector<PadState> pads;
     // Drives the frame loop when set; called once per frame until it gives false.
     std::function<bool(Platform&, const Hooks&, long frame)> loop_script;
+    // Paths answered by the test instead of the real file system, by the path as the game asks
+    // for it: a missing, locked or vanished file, a pipe, a folder, or other bytes.
+    struct FakeEntry {
+        EntryKind kind = EntryKind::file;
+        std::string reason;  // why opening it fails; empty for a readable file
+        std::string bytes;   // what a readable file holds
+    };
+    std::map<std::string, FakeEntry> fake_entries;
+    // Standard input, a line each; past the last one the input is at its end.
+    std::deque<std::string> input_lines;
 
     // --- What the game did ---
     std::vector<std::string> lines;
+    std::string prompts;  // what was written without a line break
     std::vector<DrawCall> draws;
     std::vector<SoundCall> sounds;
     std::string icon_path;

@@ -2,9 +2,11 @@
 
 #include "platform/sdl/sdl_platform.h"
 
-#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
@@ -39,13 +41,10 @@ void destroy_platform(Platform* p) {
 }  // namespace
 
 SdlPlatformPtr make_sdl_platform() {
+    // Before SDL opens anything: a closed standard output would otherwise become the display's
+    // connection, and the first line written would go into it.
+    posix::guard_standard_streams();
     return SdlPlatformPtr(new Platform, &destroy_platform);
-}
-
-void say(Platform&, std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 std::string application_folder(Platform&) {
@@ -57,10 +56,51 @@ std::string application_folder(Platform&) {
     return folder;
 }
 
+namespace {
+
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+std::string env_text(const char* name) {
+    return is_set(name) ? std::string(name) + "=" + std::getenv(name) : std::string();
+}
+
+// What is wrong with the display and how to run without one, for a player who did not choose a
+// video driver.
+std::string missing_display() {
+    std::string what;
+    if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY"))
+        what = "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)";
+    else
+        what = "the display " + env_text("DISPLAY") + (is_set("DISPLAY") && is_set("WAYLAND_DISPLAY") ? " or " : "") +
+               env_text("WAYLAND_DISPLAY") + " cannot be reached";
+    return what +
+           "; to run the game without a window on purpose, set SDL_VIDEODRIVER=offscreen or "
+           "SDL_VIDEODRIVER=dummy";
+}
+
+// Whether SDL fell back to drawing in memory, where the game would run unseen. A driver the
+// player chose by hand is kept, whatever it is.
+bool fell_back_to_no_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    return !is_set("SDL_VIDEODRIVER") && (name == "offscreen" || name == "dummy");
+}
+
+}  // namespace
+
 bool init_video(Platform& p, std::string& error) {
     if (!p.sdl_started) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
             error = SDL_GetError();
+            if (!is_set("SDL_VIDEODRIVER")) error += " (" + missing_display() + ")";
+            return false;
+        }
+        if (fell_back_to_no_display()) {
+            SDL_Quit();
+            error = missing_display();
             return false;
         }
         p.sdl_started = true;
@@ -143,11 +183,8 @@ bool apply_window_icon(Platform& p, std::string& error) {
         error = "there is no window";
         return false;
     }
-    const sdl::SurfacePtr icon(IMG_Load(p.icon_path.c_str()));
-    if (!icon) {
-        error = IMG_GetError();
-        return false;
-    }
+    const sdl::SurfacePtr icon = sdl::load_surface(p.icon_path, error);
+    if (!icon) return false;
     SDL_SetWindowIcon(p.window.get(), icon.get());
     return true;
 }

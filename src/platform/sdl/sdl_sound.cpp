@@ -1,5 +1,6 @@
 // Sound: effects by handle on the mixer's channels, and the one music player.
 
+#include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
@@ -46,8 +47,10 @@ std::optional<Effect> load_effect(Platform& p, const std::string& path, std::str
         error = "the sound system is not started";
         return std::nullopt;
     }
-    // The file is closed here rather than by the mixer, which forgets to when the data is too short.
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    std::string bytes;
+    if (!posix::read_file(path, sdl::EFFECT_FILE_LIMIT, bytes, error)) return std::nullopt;
+    // Closed here rather than by the mixer, which forgets to when the data is too short.
+    SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!file) {
         error = SDL_GetError();
         return std::nullopt;
@@ -75,9 +78,19 @@ bool load_music(Platform& p, const std::string& path, std::string& error) {
     }
     Mix_HaltMusic();
     p.music.reset();
-    p.music.reset(Mix_LoadMUS(path.c_str()));
+    p.music_bytes.clear();
+    // The mixer streams the track while it plays: from the checked bytes, never from the file,
+    // which may have turned into a pipe by then.
+    if (!posix::read_file(path, sdl::TRACK_FILE_LIMIT, p.music_bytes, error)) return false;
+    SDL_RWops* memory = SDL_RWFromConstMem(p.music_bytes.data(), static_cast<int>(p.music_bytes.size()));
+    if (!memory) {
+        error = SDL_GetError();
+        return false;
+    }
+    p.music.reset(Mix_LoadMUS_RW(memory, 1));
     if (!p.music) {
         error = Mix_GetError();
+        p.music_bytes.clear();
         return false;
     }
     return true;
