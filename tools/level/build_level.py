@@ -172,9 +172,12 @@ put(2, 13, "ccsc")
 stair = [(TOP - 1, 29), (TOP - 2, 28), (TOP - 3, 27), (TOP - 4, 26), (TOP - 4, 25), (TOP - 5, 24),
          (TOP - 6, 23), (TOP - 6, 22), (TOP - 7, 21), (TOP - 8, 20), (TOP - 8, 19), (TOP - 9, 18),
          (TOP - 10, 17), (TOP - 10, 16), (TOP - 11, 15), (TOP - 12, 14), (TOP - 12, 13), (TOP - 13, 12),
-         (4, 11), (3, 10)]
+         (4, 11)]
 for r, c in stair:          # each step with two cells of head room
     air(max(1, r - 2), c, r, c)
+# Under the gate the step keeps one cell of head room, so that the floor beyond the gate stays
+# whole; from the last step a jump of two rows (a hard one: this is a secret) reaches the lever.
+put(3, 12, "#")
 put(TOP - 8, 19, "c")
 
 # ---------------------------------------------------------------------------------------------
@@ -196,7 +199,7 @@ ENEMIES = [
     ("slime", FLOOR - 1, 117, 123, 10, "region C: in front of the red gem"),
     ("snail", FLOOR - 1, 132, 137, 14, "region B: the yard before the lava pit"),
     ("bee", FLOOR - 2, 136, 143, 7, "region B: over the lava pit"),
-    ("bee", 1, 2, 7, 8, "the lever's room: over the way to the lever"),
+    ("bee", 2, 2, 9, 8, "the lever's room: pacing in front of the lever, in a room too low to jump it"),
 ]
 
 # ---------------------------------------------------------------------------------------------
