@@ -132,6 +132,21 @@ TEST(Replay, WinningRunNeverShowsTheOutsideOfTheGrid) {
     }
 }
 
+// The lever is off the winning path, in a vault at the top left: a replay shows it can be reached
+// and pulled, and that the gate it opens leads to the vault's coins and heart.
+TEST(Replay, LeverOpensTheVault) {
+    replay::GameRun run;
+    ASSERT_TRUE(run.started()) << run.start_error();
+    run.play(load("vault.txt"));
+
+    const GameState& s = run.state;
+    ASSERT_EQ(current_phase(s), Phase::playing);
+    EXPECT_EQ(cell_at(s.text_map, 2, 8), U'O') << "the lever was not pulled";
+    for (int col = 13; col <= 16; ++col) EXPECT_EQ(cell_at(s.text_map, 2, col), U' ') << "column " << col;
+    EXPECT_GE(run.x(), 13 * 64) << "not in the vault";
+    EXPECT_EQ(s.current_health, 10);
+}
+
 TEST(Replay, LosingRunEndsTheGameAndStartsAgain) {
     replay::GameRun run;
     ASSERT_TRUE(run.started()) << run.start_error();
