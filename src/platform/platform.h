@@ -41,6 +41,10 @@ struct Effect {
     int id = 0;
     friend bool operator==(const Effect&, const Effect&) = default;
 };
+struct Layer {
+    int id = 0;
+    friend bool operator==(const Layer&, const Layer&) = default;
+};
 
 // The callables the frame loop drives; it knows nothing else of the game.
 struct Hooks {
@@ -107,6 +111,18 @@ bool preload_picture(Platform& p, std::string_view name, std::string& error);
 std::optional<Size> load_picture_file(Platform& p, const std::string& path);
 void draw_picture_file(Platform& p, const std::string& path, int x, int y);
 
+// --- Layers: pictures the game composes once and copies often --------------------------------
+// A layer of the given size, or nothing when this machine cannot draw into pictures (the caller
+// then draws directly to the screen).
+std::optional<Layer> make_layer(Platform& p, Size size);
+void free_layer(Platform& p, Layer layer);
+// Draws from now on go into the layer, which starts all black, until end_layer.
+void begin_layer(Platform& p, Layer layer);
+void end_layer(Platform& p);
+// Copies the layer to the screen as it is, replacing what lies below (no blending), so it shows
+// just as its pictures would have drawn straight onto a black screen.
+void draw_layer(Platform& p, Layer layer, int x, int y);
+
 // --- Text ------------------------------------------------------------------------------------
 bool init_text(Platform& p, std::string& error);
 // A font of the game's face for a requested size (20 or 40); the point size is the platform's.
@@ -117,6 +133,15 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
 
 // --- Input -----------------------------------------------------------------------------------
 bool is_held(Platform& p, HeldKey key);
+
+// The held arrow keys of one frame, as a replay gives them.
+struct HeldKeys {
+    bool up = false, left = false, right = false;
+    friend bool operator==(const HeldKeys&, const HeldKeys&) = default;
+};
+// While set, is_held answers from `held` instead of the keyboard and the pads (a replay plays
+// into the window); nothing restores the real keys.
+void script_held_keys(Platform& p, std::optional<HeldKeys> held);
 
 // --- Sound -----------------------------------------------------------------------------------
 bool init_audio(Platform& p, std::string& error);

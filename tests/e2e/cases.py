@@ -384,6 +384,103 @@ def victory(session):
     end_screen(session, game, screens, GOLD, reached)
 
 
+# --- Record and replay ----------------------------------------------------------------------------
+
+REPLAYS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "replay")
+PEDESTAL_LINE = r"[QWYR] tile activated! .*"
+
+
+@case("replay_win")
+def replay_win(session):
+    """The shipped winning run, played by the game itself at four updates a frame, reaches the victory screen."""
+    display = session.open_display(1280, 720)
+    game = session.start_game(args=("--replay", os.path.join(REPLAYS, "win.txt"), "--speed", "4"))
+    wait_window(display)
+    game.wait_line(r"Y tile activated! Yellow gem consumed\. Yellow player unlocked!", 60)
+    width, height = display.width, display.height
+    session.wait_screen("the victory line", lambda shot: ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40,
+                                                                  GOLD, tolerance=10), 5)
+    served = [line for line in game.output() if line.endswith("player unlocked!")]
+    check(len(served) == 4, f"expected four figures, saw {served}")
+    game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 10)
+    display.key("Escape")
+    check(game.wait_exit(5) == 0, "the game did not end cleanly on Escape")
+
+
+@case("record_and_replay")
+def record_and_replay(session):
+    """A run recorded in the window replays to the same events; Escape ends a replay midway."""
+    use_level(session, WIN_LEVEL)
+    recording = os.path.join(session.work, "run.txt")
+    display = session.open_display(1280, 720)
+    game = session.start_game(args=("--record", recording))
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    display.key_down("Right")
+    try:
+        def all_served():
+            if any(line.startswith("R tile activated!") for line in game.output()):
+                return True
+            display.key("space")
+            return False
+        wait_until("the four pedestals to be served", all_served, 10, interval=0.03)
+    finally:
+        display.key_up("Right")
+    time.sleep(0.5)
+    display.key("Escape")
+    check(game.wait_exit(5) == 0, "the recording game did not end cleanly")
+    played = [line for line in game.output() if line.endswith("collected!") or line.endswith("unlocked!")]
+    _, _, saved = game.wait_line(r"Recorded \d+ frames to .*", 1)
+    with open(recording, encoding="utf-8") as f:
+        text = f.read()
+    check(text.startswith("# Four Figures replay, format 1\n") and "# end of replay: " in text,
+          f"the recording lacks its first or last line:\n{text[:200]}")
+
+    replayed = session.start_game(args=("--replay", recording))
+    wait_window(display)
+    replayed.wait_line(r"R tile activated! .*", 30)
+    replayed.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 10)
+    again = [line for line in replayed.output() if line.endswith("collected!") or line.endswith("unlocked!")]
+    check(again == played, f"the replay printed {again}, the run {played}")
+    check(not any(line.startswith("Warning:") for line in replayed.output()), "the same level was taken for another")
+    display.key("Escape")
+    check(replayed.wait_exit(5) == 0, "the replaying game did not end cleanly")
+
+    # On another level the replay still plays, with a warning.
+    session.write("textova_mapa.txt", "\n".join(WIN_LEVEL) + "\nX\n")
+    other = session.start_game(args=("--replay", recording))
+    other.wait_line(r"Warning: run\.txt was recorded on another level than this one; it will not play the same", 10)
+    display.key("Escape")
+    check(other.wait_exit(5) == 0, "the game did not end on Escape")
+
+    # Escape in the middle of a replay still quits.
+    midway = session.start_game(args=("--replay", os.path.join(REPLAYS, "win.txt")))
+    wait_window(display)
+    screens.wait_play_field(15)
+    display.key("Escape")
+    check(midway.wait_exit(5) == 0, "Escape did not end the replay")
+
+
+@case("replay_refused")
+def replay_refused(session):
+    """Files that are no replay stop the game with the reason, before any window opens."""
+    for name, data, reason in (
+            ("picture.txt", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", "not a replay"),
+            ("cut.txt", b"# Four Figures replay, format 1\npress space\n40 ri", "unknown held key 'ri'"),
+            ("newer.txt", b"# Four Figures replay, format 2\n10 -\n", "another version of the game")):
+        path = os.path.join(session.work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        game = session.start_game(args=("--replay", path))
+        status = game.wait_exit(10)
+        output = "\n".join(game.output())
+        check(status == 1, f"{name}: the game ended with status {status}")
+        check("Cannot play the replay: " + name in output and reason in output, f"{name}: said {output!r}")
+
+
 # --- 4. Start-up failures ------------------------------------------------------------------------
 
 def missing_folder(session, name):

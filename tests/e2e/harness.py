@@ -365,7 +365,7 @@ class Game:
     """One run of the game's executable, its standard output read line by line as it comes."""
 
     def __init__(self, folder, display=None, audio="disk", audio_file=None, stdin=subprocess.DEVNULL,
-                 log_dir=None):
+                 log_dir=None, args=()):
         env = dict(display.env if display else os.environ)
         for name in ("SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE"):
             env.pop(name, None)
@@ -382,7 +382,7 @@ class Game:
         self._lock = threading.Lock()
         self._changed = threading.Condition(self._lock)
         # Started from outside its folder: the game must find its files by its own location.
-        self.process = subprocess.Popen([os.path.join(folder, "four-figures")], cwd=os.path.dirname(folder),
+        self.process = subprocess.Popen([os.path.join(folder, "four-figures"), *args], cwd=os.path.dirname(folder),
                                         env=env, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         preexec_fn=_die_with_parent)
         self._readers = [threading.Thread(target=self._read_stdout, daemon=True),
@@ -502,8 +502,8 @@ class Session:
         self.display = Display(width, height, os.path.join(self.work, "xvfb.log"))
         return self.display
 
-    def start_game(self, audio="disk", stdin=subprocess.DEVNULL):
-        game = Game(self.folder, self.display, audio, self.audio_file, stdin, log_dir=self.work)
+    def start_game(self, audio="disk", stdin=subprocess.DEVNULL, args=()):
+        game = Game(self.folder, self.display, audio, self.audio_file, stdin, log_dir=self.work, args=args)
         self.games.append(game)
         return game
 

@@ -124,15 +124,15 @@ void set_picture_root(Platform& p, const std::string& root) {
 }
 
 void fill_screen(Platform& p, Color color) {
-    record(p, {DrawCall::Kind::fill, {}, 0, 0, color, {}});
+    record(p, {DrawCall::Kind::fill, {}, 0, 0, color, {}, {}});
 }
 
 void draw_picture(Platform& p, std::string_view name, double x, double y) {
-    record(p, {DrawCall::Kind::picture, std::string(name), x, y, {}, {}});
+    record(p, {DrawCall::Kind::picture, std::string(name), x, y, {}, {}, {}});
 }
 
 void draw_picture_centred(Platform& p, std::string_view name, double cx, double cy) {
-    record(p, {DrawCall::Kind::picture_centred, std::string(name), cx, cy, {}, {}});
+    record(p, {DrawCall::Kind::picture_centred, std::string(name), cx, cy, {}, {}, {}});
 }
 
 bool preload_picture(Platform& p, std::string_view name, std::string& error) {
@@ -148,7 +148,34 @@ std::optional<Size> load_picture_file(Platform& p, const std::string& path) {
 }
 
 void draw_picture_file(Platform& p, const std::string& path, int x, int y) {
-    record(p, {DrawCall::Kind::picture_file, path, static_cast<double>(x), static_cast<double>(y), {}, {}});
+    record(p, {DrawCall::Kind::picture_file, path, static_cast<double>(x), static_cast<double>(y), {}, {}, {}});
+}
+
+std::optional<Layer> make_layer(Platform& p, Size size) {
+    if (!p.layers_work || size.width <= 0 || size.height <= 0) return std::nullopt;
+    p.layers.push_back(size);
+    ++p.layers_alive;
+    return Layer{static_cast<int>(p.layers.size())};
+}
+
+void free_layer(Platform& p, Layer layer) {
+    if (layer.id <= 0 || layer.id > static_cast<int>(p.layers.size())) return;
+    Size& size = p.layers[static_cast<std::size_t>(layer.id - 1)];
+    if (size == Size{}) return;
+    size = {};
+    --p.layers_alive;
+}
+
+void begin_layer(Platform& p, Layer layer) {
+    record(p, {DrawCall::Kind::layer_begin, {}, 0, 0, {}, {}, layer});
+}
+
+void end_layer(Platform& p) {
+    record(p, {DrawCall::Kind::layer_end, {}, 0, 0, {}, {}, {}});
+}
+
+void draw_layer(Platform& p, Layer layer, int x, int y) {
+    record(p, {DrawCall::Kind::layer_draw, {}, static_cast<double>(x), static_cast<double>(y), {}, {}, layer});
 }
 
 bool init_text(Platform&, std::string&) {
@@ -164,10 +191,19 @@ Size measure_text(Platform&, Font font, std::string_view text) {
 }
 
 void draw_text(Platform& p, Font font, std::string_view text, Color color, int x, int y) {
-    record(p, {DrawCall::Kind::text, std::string(text), static_cast<double>(x), static_cast<double>(y), color, font});
+    record(p,
+           {DrawCall::Kind::text, std::string(text), static_cast<double>(x), static_cast<double>(y), color, font, {}});
+}
+
+void script_held_keys(Platform& p, std::optional<HeldKeys> held) {
+    p.scripted_held = held;
 }
 
 bool is_held(Platform& p, HeldKey key) {
+    if (p.scripted_held)
+        return key == HeldKey::up     ? p.scripted_held->up
+               : key == HeldKey::left ? p.scripted_held->left
+                                      : p.scripted_held->right;
     for (const PadState& pad : p.pads)
         if (pad_holds(pad, key)) return true;
     switch (key) {

@@ -199,6 +199,53 @@ void draw_picture_centred(Platform& p, std::string_view name, double cx, double 
          picture->width, picture->height);
 }
 
+std::optional<Layer> make_layer(Platform& p, Size size) {
+    if (!p.renderer || !p.layers_work || size.width <= 0 || size.height <= 0) return std::nullopt;
+    // In the window's own format, a layer copies to the screen without conversion.
+    Uint32 format = p.window ? SDL_GetWindowPixelFormat(p.window.get()) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+    if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
+    sdl::TexturePtr texture(
+        SDL_CreateTexture(p.renderer.get(), format, SDL_TEXTUREACCESS_TARGET, size.width, size.height));
+    if (!texture) return std::nullopt;
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+    sdl::Layer layer{std::move(texture), size.width, size.height};
+    for (std::size_t slot = 0; slot < p.layers.size(); ++slot)
+        if (!p.layers[slot].texture) {
+            p.layers[slot] = std::move(layer);
+            return Layer{static_cast<int>(slot) + 1};
+        }
+    p.layers.push_back(std::move(layer));
+    return Layer{static_cast<int>(p.layers.size())};
+}
+
+namespace {
+sdl::Layer* find_layer(Platform& p, Layer layer) {
+    if (layer.id <= 0 || layer.id > static_cast<int>(p.layers.size())) return nullptr;
+    sdl::Layer& found = p.layers[static_cast<std::size_t>(layer.id - 1)];
+    return found.texture ? &found : nullptr;
+}
+}  // namespace
+
+void free_layer(Platform& p, Layer layer) {
+    if (sdl::Layer* found = find_layer(p, layer)) *found = {};
+}
+
+void begin_layer(Platform& p, Layer layer) {
+    sdl::Layer* found = find_layer(p, layer);
+    if (!found || SDL_SetRenderTarget(p.renderer.get(), found->texture.get()) != 0) return;
+    SDL_SetRenderDrawColor(p.renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer.get());
+}
+
+void end_layer(Platform& p) {
+    if (p.renderer) SDL_SetRenderTarget(p.renderer.get(), nullptr);
+}
+
+void draw_layer(Platform& p, Layer layer, int x, int y) {
+    if (const sdl::Layer* found = find_layer(p, layer))
+        copy(p, found->texture.get(), x, y, found->width, found->height);
+}
+
 bool preload_picture(Platform& p, std::string_view name, std::string& error) {
     const sdl::Picture* picture = find_picture(p, name, &error);
     return picture && picture->texture;

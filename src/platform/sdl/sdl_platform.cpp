@@ -25,6 +25,7 @@ Platform::~Platform() {
     texts.clear();
     fonts.clear();
     if (text_started) TTF_Quit();
+    layers.clear();
     pictures.clear();
     picture_files.clear();
     pads.clear();
@@ -129,18 +130,31 @@ std::optional<Size> display_size(Platform&, std::string& error) {
 
 namespace {
 
-// Whether the renderer is OpenGL drawn by the processor (Mesa's llvmpipe, softpipe or swrast).
-bool is_software_opengl(SDL_Renderer* renderer) {
+bool names_software_opengl(std::string_view gl_renderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (gl_renderer.find(name) != gl_renderer.npos) return true;
+    return false;
+}
+
+// Whether the accelerated renderer SDL offers here is OpenGL drawn by the processor (Mesa's
+// llvmpipe, softpipe or swrast). Asked of a hidden window of its own, before the game's window.
+bool accelerated_is_software_opengl() {
+    sdl::WindowPtr probe(SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL));
+    if (!probe) return false;
+    const sdl::RendererPtr renderer(SDL_CreateRenderer(probe.get(), -1, SDL_RENDERER_ACCELERATED));
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+    if (!renderer || SDL_GetRendererInfo(renderer.get(), &info) != 0 ||
+        std::string_view(info.name).rfind("opengl", 0) != 0)
+        return false;
     using GetString = const unsigned char* (*)(unsigned int);
     const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
     const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
-    if (!name) return false;
-    const std::string_view text(reinterpret_cast<const char*>(name));
-    return text.find("llvmpipe") != text.npos || text.find("softpipe") != text.npos ||
-           text.find("Software Rasterizer") != text.npos || text.find("swrast") != text.npos;
+    return name && names_software_opengl(reinterpret_cast<const char*>(name));
+}
+
+bool hint_is_off(const char* value) {
+    return value && (std::string_view(value) == "0" || SDL_strcasecmp(value, "false") == 0);
 }
 
 }  // namespace
@@ -148,29 +162,86 @@ bool is_software_opengl(SDL_Renderer* renderer) {
 bool open_window(Platform& p, Size size, std::string& error) {
     // Pixel art stays sharp when the renderer has to scale.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // OpenGL rasterised in software (a machine without a graphics card) draws a full view in about
+    // twice the frame's time; SDL's own software renderer draws it well within, as long as SDL
+    // shows its window surface natively instead of uploading it through OpenGL again. A renderer
+    // or presentation the player chose with SDL_RENDER_DRIVER or SDL_FRAMEBUFFER_ACCELERATION stays.
+    const bool player_chose_renderer = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+    const bool player_chose_presentation = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
+    bool software = false;
+    if (!player_chose_renderer && accelerated_is_software_opengl()) {
+        software = true;
+        // The probe's OpenGL keeps a pool of rasteriser threads for as long as the display
+        // connection lives: a fresh connection ends them.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!player_chose_presentation && (driver == "x11" || driver == "wayland"))
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     sdl::WindowPtr window(SDL_CreateWindow("Four Figures", 0, 0, size.width, size.height, SDL_WINDOW_SHOWN));
     if (!window) {
         error = SDL_GetError();
         return false;
     }
     // No vsync flag: the frame loop keeps its own time.
-    sdl::RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
-    // OpenGL rasterised in software (a machine without a graphics card) draws a full view in about
-    // twice the frame's time; SDL's own software renderer draws it well within. A renderer the
-    // player chose with SDL_RENDER_DRIVER is kept.
-    if (renderer && is_software_opengl(renderer.get()) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) renderer.reset();
+    sdl::RendererPtr renderer;
+    if (!software) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) {
         error = SDL_GetError();
         return false;
     }
     // Textures belong to the renderer they were made with.
+    p.layers.clear();
     p.pictures.clear();
     p.picture_files.clear();
     p.texts.clear();
+    SDL_RendererInfo info{};
+    // FOUR_FIGURES_TILE_CACHE=0 draws every tile every frame, to compare the two pictures.
+    const char* cache = SDL_getenv("FOUR_FIGURES_TILE_CACHE");
+    p.layers_work = SDL_GetRendererInfo(renderer.get(), &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) &&
+                    !hint_is_off(cache);
     p.renderer = std::move(renderer);
     p.window = std::move(window);
     return true;
+}
+
+std::string describe_video(Platform& p) {
+    if (!p.renderer) return "no renderer";
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(p.renderer.get(), &info) != 0) return "unknown renderer";
+    const std::string_view name = info.name;
+    std::string line = "video driver " + std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") +
+                       ", renderer " + std::string(name);
+    if (name.rfind("opengl", 0) == 0) {
+        using GetString = const unsigned char* (*)(unsigned int);
+        const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        if (const unsigned char* gl = get_string ? get_string(0x1F01) : nullptr)
+            line += " (" + std::string(reinterpret_cast<const char*>(gl)) + ")";
+        line += ", drawn and presented by OpenGL";
+    } else if (name == "software") {
+        line += hint_is_off(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
+                    ? ", window surface presented natively"
+                    : ", window surface presented through a texture (framebuffer acceleration)";
+    } else {
+        line += ", presented by the renderer";
+    }
+    line += p.layers_work ? "; tile layer cached" : "; every tile drawn every frame";
+    return line;
+}
+
+bool save_screen(Platform& p, const char* path) {
+    int width = 0, height = 0;
+    if (!p.renderer || SDL_GetRendererOutputSize(p.renderer.get(), &width, &height) != 0) return false;
+    const sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    return surface &&
+           SDL_RenderReadPixels(p.renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) ==
+               0 &&
+           SDL_SaveBMP(surface.get(), path) == 0;
 }
 
 void set_icon_path(Platform& p, const std::string& path) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -110,6 +111,13 @@ SurfacePtr load_surface(const std::string& path, std::string& error);
 // Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
 
+// A picture the game draws into; a freed one keeps its slot with a null texture.
+struct Layer {
+    TexturePtr texture;
+    int width = 0;
+    int height = 0;
+};
+
 struct Pad {
     SDL_JoystickID id = -1;
     ControllerPtr controller;
@@ -136,6 +144,9 @@ struct Platform {
     sdl::RendererPtr renderer;
     std::string icon_path;
 
+    std::vector<sdl::Layer> layers;  // handle = index + 1
+    bool layers_work = false;        // the renderer draws into textures, and the player did not turn it off
+
     std::string picture_root;
     std::unordered_map<std::string, sdl::Picture, sdl::StringHash, std::equal_to<>> pictures;
     std::unordered_map<std::string, sdl::PictureFile, sdl::StringHash, std::equal_to<>> picture_files;
@@ -152,7 +163,8 @@ struct Platform {
     std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
 
     std::vector<sdl::Pad> pads;
-    std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
+    std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's
+    std::uint64_t frame = 0;                // counts frames of the loop, so per-frame checks run once a frame
 };
 
 }  // namespace platform
