@@ -202,13 +202,17 @@ void draw_tiles(GameState& state) {
     if (!draw_cached_tiles(state)) draw_every_tile(state);
 }
 
-void draw_play_field(GameState& state) {
+void draw_world(GameState& state) {
     draw_tiles(state);
     draw_enemies(state);
     draw_text_above_q_tiles(state);
     draw_text_above_w_tiles(state);
     draw_text_above_y_tiles(state);
     draw_text_above_r_tiles(state);
+}
+
+void draw_play_field(GameState& state) {
+    draw_world(state);
     if (character_visible(state))
         platform::draw_picture_centred(io(state), state.character.image, state.character.x, state.character.y);
     draw_hud(state);
