@@ -2,6 +2,15 @@
 // equal to the last one shown costs nothing, and a fill hidden by opaque copies is not made.
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sdl/sdl_platform.h"
 #include "platform/sdl/sdl_state.h"
@@ -67,6 +76,128 @@ void fill_uncovered(SDL_Renderer* renderer, Uint32 color, const sdl::ScreenDraw*
     }
 }
 
+// A short run of pixels within the cache; the compiler's own inline copy of an unknown length
+// (rep movs) starts too slowly for pieces of a block's width.
+inline void copy_pixels(Uint32* to, const Uint32* from, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+#endif
+    for (; i < count; ++i) to[i] = from[i];
+}
+
+// Writes a row of the window surface from `from` (a row of the frame assembled in the cache).
+// Whole cache lines go with streaming stores, as SDL's own fill does: they are not read in
+// first, which would double the memory traffic of a surface the X server has just read.
+void write_row(Uint32* to, const Uint32* from, int count) {
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i < count && (reinterpret_cast<std::uintptr_t>(to + i) & 63) != 0; ++i) to[i] = from[i];
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 12));
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 4), b);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 8), c);
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 12), d);
+    }
+#endif
+    if (i < count) std::memcpy(to + i, from + i, static_cast<std::size_t>(count - i) * sizeof(Uint32));
+}
+
+// The window surface the software renderer draws into, when the renderer maps it one to one
+// (no scale, viewport or clip): then a layer's pixels may be written into it directly.
+SDL_Surface* plain_window_surface(Platform& p) {
+    SDL_Surface* surface = SDL_GetWindowSurface(p.window.get());
+    if (!surface || SDL_MUSTLOCK(surface) || surface->format->BytesPerPixel != 4) return nullptr;
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(p.renderer.get(), &width, &height);
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(p.renderer.get(), &sx, &sy);
+    SDL_Rect viewport{};
+    SDL_RenderGetViewport(p.renderer.get(), &viewport);
+    if (width != surface->w || height != surface->h || sx != 1.0f || sy != 1.0f || viewport.x != 0 || viewport.y != 0 ||
+        viewport.w != width || viewport.h != height || SDL_RenderIsClipEnabled(p.renderer.get()))
+        return nullptr;
+    return surface;
+}
+
+// The copy `draw` makes when it can be made from blocks; none when it must go through SDL.
+std::optional<sdl::BlockCopy> block_copy(Platform& p, const sdl::ScreenDraw& draw, SDL_Surface*& surface,
+                                         bool& looked) {
+    if (!p.copies_own_rows || !draw.opaque || !p.window) return std::nullopt;
+    const auto layer = std::find_if(p.layers.begin(), p.layers.end(),
+                                    [&](const sdl::Layer& l) { return l.texture.get() == draw.texture; });
+    if (layer == p.layers.end() || layer->blocks.empty()) return std::nullopt;
+    const SDL_Rect source = SDL_RectEmpty(&draw.source) ? SDL_Rect{0, 0, layer->width, layer->height} : draw.source;
+    if (source.w != draw.target.w || source.h != draw.target.h || source.x < 0 || source.y < 0 ||
+        source.x + source.w > layer->width || source.y + source.h > layer->height)
+        return std::nullopt;
+    if (!looked) {
+        surface = plain_window_surface(p);
+        looked = true;
+    }
+    if (!surface || surface->format->format != layer->format) return std::nullopt;
+    const SDL_Rect screen{0, 0, surface->w, surface->h};
+    sdl::BlockCopy copy{&*layer, {}, 0, 0};
+    if (SDL_IntersectRect(&draw.target, &screen, &copy.shown)) {
+        copy.layer_x = source.x + copy.shown.x - draw.target.x;
+        copy.layer_y = source.y + copy.shown.y - draw.target.y;
+    }
+    return copy;
+}
+
+// Makes a run of block copies, screen row by screen row: each row is put together from the
+// blocks (which stay in the cache) in a buffer, then written out whole.
+void make_block_copies(Platform& p, SDL_Surface* surface, const std::vector<sdl::BlockCopy>& run) {
+    // What SDL still holds of this frame goes first, so the order of the draws stays.
+    SDL_RenderFlush(p.renderer.get());
+    constexpr int side = sdl::PixelBlocks::SIDE;
+    int top = surface->h, bottom = 0;
+    for (const sdl::BlockCopy& c : run)
+        if (c.shown.w > 0 && c.shown.h > 0) {
+            top = std::min(top, c.shown.y);
+            bottom = std::max(bottom, c.shown.y + c.shown.h);
+        }
+    p.frame_row.resize(static_cast<std::size_t>(surface->w));
+    Uint32* const row = p.frame_row.data();
+    std::vector<std::pair<int, int>>& spans = p.frame_spans;
+    for (int y = top; y < bottom; ++y) {
+        spans.clear();
+        for (const sdl::BlockCopy& c : run) {
+            if (y < c.shown.y || y >= c.shown.y + c.shown.h) continue;
+            const int ly = c.layer_y + y - c.shown.y;
+            const std::size_t first =
+                static_cast<std::size_t>(ly / side) * static_cast<std::size_t>(c.layer->width / side);
+            const std::size_t in_block = static_cast<std::size_t>(ly % side) * side;
+            for (int x = c.shown.x, lx = c.layer_x; x < c.shown.x + c.shown.w;) {
+                const int piece = std::min(side - lx % side, c.shown.x + c.shown.w - x);
+                const Uint32* from =
+                    p.blocks.block(c.layer->blocks[first + static_cast<std::size_t>(lx / side)]) + in_block + lx % side;
+                copy_pixels(row + x, from, piece);
+                x += piece;
+                lx += piece;
+            }
+            spans.emplace_back(c.shown.x, c.shown.x + c.shown.w);
+        }
+        std::sort(spans.begin(), spans.end());
+        Uint32* const to = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(surface->pixels) +
+                                                     static_cast<std::ptrdiff_t>(y) * surface->pitch);
+        for (std::size_t i = 0; i < spans.size();) {
+            int left = spans[i].first, right = spans[i].second;
+            for (++i; i < spans.size() && spans[i].first <= right; ++i) right = std::max(right, spans[i].second);
+            write_row(to + left, row + left, right - left);
+        }
+    }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed rows are in memory before anything else touches the surface
+#endif
+}
+
 }  // namespace
 
 namespace sdl {
@@ -91,12 +222,26 @@ void flush_screen(Platform& p) {
     if (!p.renderer) return;
     const ScreenDraw* const begin = p.frame_draws.data();
     const ScreenDraw* const end = begin + p.frame_draws.size();
+    SDL_Surface* surface = nullptr;
+    bool looked = false;
+    std::vector<sdl::BlockCopy>& run = p.block_run;
+    run.clear();
     for (const ScreenDraw* draw = begin + p.draws_done; draw != end; ++draw) {
+        if (draw->texture) {
+            if (const std::optional<sdl::BlockCopy> made = block_copy(p, *draw, surface, looked)) {
+                run.push_back(*made);
+                continue;
+            }
+        }
+        if (!run.empty()) make_block_copies(p, surface, run);
+        run.clear();
         if (draw->texture)
             copy(p.renderer.get(), *draw);
         else
             fill_uncovered(p.renderer.get(), draw->color, draw + 1, end);
     }
+    if (!run.empty()) make_block_copies(p, surface, run);
+    run.clear();
     p.draws_done = p.frame_draws.size();
     if (p.draws_done > 0) screen_changed(p);
 }

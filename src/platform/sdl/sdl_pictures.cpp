@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 #include <optional>
+#include <string_view>
 
 #include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
@@ -221,7 +224,7 @@ std::optional<Layer> make_layer(Platform& p, Size size) {
     if (!texture) return std::nullopt;
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
     sdl::screen_changed(p);
-    sdl::Layer layer{std::move(texture), size.width, size.height};
+    sdl::Layer layer{std::move(texture), size.width, size.height, format, {}};
     for (std::size_t slot = 0; slot < p.layers.size(); ++slot)
         if (!p.layers[slot].texture) {
             p.layers[slot] = std::move(layer);
@@ -237,11 +240,85 @@ sdl::Layer* find_layer(Platform& p, Layer layer) {
     sdl::Layer& found = p.layers[static_cast<std::size_t>(layer.id - 1)];
     return found.texture ? &found : nullptr;
 }
+
+void release_blocks(Platform& p, sdl::Layer& layer) {
+    for (const int id : layer.blocks) p.blocks.release(id);
+    layer.blocks.clear();
+}
+
+void keep_blocks(Platform& p, sdl::Layer& layer) {
+    release_blocks(p, layer);
+    constexpr int side = sdl::PixelBlocks::SIDE;
+    if (layer.width % side != 0 || layer.height % side != 0 || SDL_BYTESPERPIXEL(layer.format) != 4) return;
+    const auto width = static_cast<std::size_t>(layer.width);
+    p.read_back.resize(width * static_cast<std::size_t>(layer.height));
+    const SDL_Rect whole{0, 0, layer.width, layer.height};
+    if (SDL_RenderReadPixels(p.renderer.get(), &whole, layer.format, p.read_back.data(), layer.width * 4) != 0) return;
+    for (int y = 0; y < layer.height; y += side)
+        for (int x = 0; x < layer.width; x += side)
+            layer.blocks.push_back(p.blocks.add(
+                p.read_back.data() + static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x), width));
+}
 }  // namespace
+
+namespace sdl {
+
+int PixelBlocks::add(const Uint32* rows, std::size_t pitch) {
+    scratch_.resize(PIXELS);
+    for (int row = 0; row < SIDE; ++row)
+        std::memcpy(scratch_.data() + static_cast<std::size_t>(row) * SIDE,
+                    rows + static_cast<std::size_t>(row) * pitch, SIDE * sizeof(Uint32));
+    const std::string_view bytes(reinterpret_cast<const char*>(scratch_.data()), PIXELS * sizeof(Uint32));
+    const std::size_t hash = std::hash<std::string_view>{}(bytes);
+    const auto [first, last] = by_hash_.equal_range(hash);
+    for (auto it = first; it != last; ++it)
+        if (std::memcmp(block(it->second), scratch_.data(), bytes.size()) == 0) {
+            ++uses_[static_cast<std::size_t>(it->second)];
+            return it->second;
+        }
+    int id = 0;
+    if (!free_.empty()) {
+        id = free_.back();
+        free_.pop_back();
+    } else {
+        id = static_cast<int>(uses_.size());
+        uses_.push_back(0);
+        hashes_.push_back(0);
+        pixels_.resize(pixels_.size() + PIXELS);
+    }
+    std::memcpy(pixels_.data() + static_cast<std::size_t>(id) * PIXELS, scratch_.data(), bytes.size());
+    uses_[static_cast<std::size_t>(id)] = 1;
+    hashes_[static_cast<std::size_t>(id)] = hash;
+    by_hash_.emplace(hash, id);
+    return id;
+}
+
+void PixelBlocks::release(int id) {
+    const auto slot = static_cast<std::size_t>(id);
+    if (slot >= uses_.size() || uses_[slot] == 0 || --uses_[slot] > 0) return;
+    const auto [first, last] = by_hash_.equal_range(hashes_[slot]);
+    for (auto it = first; it != last; ++it)
+        if (it->second == id) {
+            by_hash_.erase(it);
+            break;
+        }
+    free_.push_back(id);
+}
+
+void PixelBlocks::clear() {
+    pixels_.clear();
+    uses_.clear();
+    hashes_.clear();
+    free_.clear();
+    by_hash_.clear();
+}
+
+}  // namespace sdl
 
 void free_layer(Platform& p, Layer layer) {
     if (sdl::Layer* found = find_layer(p, layer)) {
         sdl::flush_screen(p);
+        release_blocks(p, *found);
         *found = {};
     }
 }
@@ -256,11 +333,17 @@ void begin_layer(Platform& p, Layer layer) {
         sdl::flush_screen(p);
     if (SDL_SetRenderTarget(p.renderer.get(), texture) != 0) return;
     p.composing = texture;
+    release_blocks(p, *found);
     sdl::draw_on_screen(p, {nullptr, {}, {}, 0, false});
 }
 
 void end_layer(Platform& p) {
     if (!p.renderer) return;
+    if (p.copies_own_rows && p.composing) {
+        // Read once here, so that every frame showing the layer copies from plain memory.
+        for (sdl::Layer& layer : p.layers)
+            if (layer.texture.get() == p.composing) keep_blocks(p, layer);
+    }
     SDL_SetRenderTarget(p.renderer.get(), nullptr);
     p.composing = nullptr;
 }

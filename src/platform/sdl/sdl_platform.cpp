@@ -159,6 +159,18 @@ bool hint_is_off(const char* value) {
 
 }  // namespace
 
+// Whether a screen of pixels outgrows the processor's last cache, where it no longer stays between
+// frames. Then the software renderer's copies of the tile layer make each row of the frame from
+// blocks kept once and stream it to the window surface; a smaller screen stays cached and SDL's
+// own copy into it is as fast. Measured: a 1920x1080 screen (8 MB) stays in a 32 MiB cache,
+// 3840x2160 (33 MB) does not. The size is fixed: virtual machines report caches they do not have.
+namespace {
+bool screen_outgrows_cache(Size size) {
+    constexpr long long cache_bytes = 16LL << 20;
+    return static_cast<long long>(size.width) * size.height * 4 > cache_bytes;
+}
+}  // namespace
+
 bool open_window(Platform& p, Size size, std::string& error) {
     // Pixel art stays sharp when the renderer has to scale.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -202,6 +214,7 @@ bool open_window(Platform& p, Size size, std::string& error) {
     p.composing = nullptr;
     sdl::screen_changed(p);
     p.layers.clear();
+    p.blocks.clear();
     p.pictures.clear();
     p.picture_files.clear();
     p.texts.clear();
@@ -210,6 +223,7 @@ bool open_window(Platform& p, Size size, std::string& error) {
     const char* cache = SDL_getenv("FOUR_FIGURES_TILE_CACHE");
     p.layers_work = SDL_GetRendererInfo(renderer.get(), &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) &&
                     !hint_is_off(cache);
+    p.copies_own_rows = p.layers_work && std::string_view(info.name) == "software" && screen_outgrows_cache(size);
     p.renderer = std::move(renderer);
     p.window = std::move(window);
     return true;

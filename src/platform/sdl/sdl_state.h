@@ -117,6 +117,45 @@ struct Layer {
     TexturePtr texture;
     int width = 0;
     int height = 0;
+    Uint32 format = SDL_PIXELFORMAT_UNKNOWN;
+    // Under the software renderer, the layer as composed, block by block (row by row of blocks,
+    // ids in the platform's `blocks`), which the frame copies to the window surface itself;
+    // empty while composing, on any other renderer, or for a size off the block grid: then SDL
+    // copies the texture.
+    std::vector<int> blocks;
+};
+
+// Square blocks of pixels, each kept once however many layers show it: a level is made of few
+// distinct tiles, so a screen of layers copies from a small set of blocks that stays in the
+// processor's cache, where the layers' whole pixels would come from memory every frame.
+class PixelBlocks {
+public:
+    static constexpr int SIDE = 64;
+    static constexpr std::size_t PIXELS = std::size_t{SIDE} * SIDE;
+
+    // The id of a block equal to the one at `rows` (`pitch` pixels from row to row), kept anew if
+    // no block is; counts one more use.
+    int add(const Uint32* rows, std::size_t pitch);
+    // One use fewer; a block no layer uses goes.
+    void release(int id);
+    void clear();
+    const Uint32* block(int id) const { return pixels_.data() + static_cast<std::size_t>(id) * PIXELS; }
+
+private:
+    std::vector<Uint32> pixels_;  // block i at i * PIXELS
+    std::vector<int> uses_;       // 0: a free slot
+    std::vector<std::size_t> hashes_;
+    std::vector<int> free_;
+    std::unordered_multimap<std::size_t, int> by_hash_;
+    std::vector<Uint32> scratch_;
+};
+
+// An opaque, unscaled copy of a layer onto the window surface, made from the layer's blocks:
+// the part shown, on screen, and where it starts in the layer.
+struct BlockCopy {
+    const Layer* layer = nullptr;
+    SDL_Rect shown{};
+    int layer_x = 0, layer_y = 0;
 };
 
 // One draw onto the screen, kept until the frame is shown: a frame whose list equals the last
@@ -173,6 +212,13 @@ struct Platform {
     std::vector<sdl::Layer> layers;    // handle = index + 1
     SDL_Texture* composing = nullptr;  // the layer between begin_layer and end_layer
     bool layers_work = false;          // the renderer draws into textures, and the player did not turn it off
+    bool copies_own_rows = false;      // the software renderer: layers are kept as blocks too
+    sdl::PixelBlocks blocks;
+    std::vector<Uint32> read_back;  // a layer's pixels on their way into blocks
+    // Reused by every frame: the block copies being made, and a screen row put together.
+    std::vector<sdl::BlockCopy> block_run;
+    std::vector<Uint32> frame_row;
+    std::vector<std::pair<int, int>> frame_spans;
 
     std::string picture_root;
     std::unordered_map<std::string, sdl::Picture, sdl::StringHash, std::equal_to<>> pictures;
