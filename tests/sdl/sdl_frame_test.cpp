@@ -19,11 +19,15 @@ struct Screen : testing::Test {
     platform::SdlPlatformPtr io = platform::make_sdl_platform();
     platform::Platform& p = *io;
     std::string error;
-    std::string shot = testing::TempDir() + "ff_sdl_frame_test.bmp";
+    std::string shot;
+    platform::Size size{320, 200};
 
     void SetUp() override {
+        // One file a test: the tests run side by side.
+        shot = testing::TempDir() + "ff_sdl_frame_test_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name() + ".bmp";
         ASSERT_TRUE(platform::init_video(p, error)) << error;
-        ASSERT_TRUE(platform::open_window(p, {320, 200}, error)) << error;
+        ASSERT_TRUE(platform::open_window(p, size, error)) << error;
     }
     void TearDown() override { std::remove(shot.c_str()); }
 
@@ -115,6 +119,32 @@ TEST_F(Screen, AFillHiddenByOpaqueLayersShowsOnlyAroundThem) {
     for (const Case& c : {Case{6, 5, 0xC80000}, Case{7, 5, 0x0000C8}, Case{70, 68, 0x0000C8}, Case{70, 69, 0xC80000},
                           Case{71, 34, 0xC80000}, Case{71, 35, 0x00C800}, Case{134, 98, 0x00C800},
                           Case{135, 50, 0xC80000}, Case{319, 199, 0xC80000}, Case{0, 0, 0xC80000}})
+        EXPECT_EQ(pixel(c.x, c.y), c.rgb) << c.x << "," << c.y;
+}
+
+// A screen larger than the cache, where the layers are copied from blocks shared between them.
+struct LargeScreen : Screen {
+    LargeScreen() { size = {2560, 1800}; }
+};
+
+TEST_F(LargeScreen, LayersSharingBlocksKeepTheirOwnPicturesAndAreCutAtTheEdges) {
+    const platform::Layer first = layer_of(BLUE), second = layer_of(BLUE);
+    platform::begin_layer(p, second);  // composed anew: the first keeps the block they shared
+    platform::fill_screen(p, GREEN);
+    platform::end_layer(p);
+    const platform::Layer third = layer_of(BLUE);
+    platform::fill_screen(p, RED);
+    platform::draw_layer(p, first, -20, -10);
+    platform::draw_layer(p, second, 2560 - 30, 1800 - 40);
+    platform::draw_layer(p, third, 101, 99);
+    struct Case {
+        int x, y;
+        Uint32 rgb;
+    };
+    for (const Case& c : {Case{0, 0, 0x0000C8}, Case{43, 53, 0x0000C8}, Case{44, 0, 0xC80000}, Case{0, 54, 0xC80000},
+                          Case{2530, 1760, 0x00C800}, Case{2559, 1799, 0x00C800}, Case{2529, 1799, 0xC80000},
+                          Case{2559, 1759, 0xC80000}, Case{101, 99, 0x0000C8}, Case{164, 162, 0x0000C8},
+                          Case{165, 120, 0xC80000}, Case{120, 163, 0xC80000}})
         EXPECT_EQ(pixel(c.x, c.y), c.rgb) << c.x << "," << c.y;
 }
 
