@@ -114,6 +114,8 @@ struct Move {
 
 // In the air only the direction matters (Up acts on the ground), and it is chosen every few frames.
 constexpr int AIR_FRAMES = 3;
+// Frames of the victory screen at the end of a run.
+constexpr long VICTORY_FRAMES = 30;
 
 // --- Search records --------------------------------------------------------------------------
 
@@ -458,6 +460,7 @@ replay::Script Search::script_to(std::int32_t index) const {
         script.instructions.push_back(step);
     };
     const auto hold = [&](replay::Held held, long frames) {
+        if (frames == 0) return;
         auto& steps = script.instructions;
         if (!steps.empty() && steps.back().kind == replay::Instruction::Kind::hold && steps.back().held == held) {
             steps.back().frames += frames;
@@ -474,6 +477,8 @@ replay::Script Search::script_to(std::int32_t index) const {
         if (move.space) press(platform::Key::space);
         hold({move.up, move.left, move.right}, move.frames);
     }
+    // A few frames of the victory screen, so that a replay shows it.
+    hold({}, VICTORY_FRAMES);
     return script;
 }
 
@@ -710,10 +715,6 @@ Result solve(const fs::path& folder, const Limits& limits) {
         return result;
     }
     if (result.won) {
-        // A few frames of the victory screen, so that a replay shows it.
-        replay::Instruction show;
-        show.frames = 30;
-        result.script.instructions.push_back(show);
         result.verify_error = verify_run(folder, result.script);
         result.won = result.verify_error.empty();
     }
