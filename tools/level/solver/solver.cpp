@@ -421,7 +421,11 @@ std::uint64_t Search::priority(const Node& node) const {
 void Search::offer(Node child) {
     const std::uint64_t key = key_of(child);
     std::int32_t& slot = seen_.at(key);
-    if (slot >= 0 && nodes_[static_cast<std::size_t>(slot)].health >= child.health) return;
+    if (slot >= 0) {
+        // A state comes back only with more health, or as much after fewer hits.
+        const Node& kept = nodes_[static_cast<std::size_t>(slot)];
+        if (kept.health > child.health || (kept.health == child.health && kept.hits <= child.hits)) return;
+    }
     slot = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(child);
     open_.emplace(priority(child), slot);
