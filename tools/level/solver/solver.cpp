@@ -133,6 +133,7 @@ struct Change {
 struct Node {
     double camera_x = 0, camera_y = 0, velocity_y = 0, animation_frame = 0;
     std::int32_t frame = 0, interval_calls = 0, parent = -1;
+    std::int32_t next_alike = -1;  // the node kept before this one at the same place
     std::uint32_t change = 0;
     std::int16_t health = 0, invincibility = 0, coins = 0, tick_c = 0, tick_t = 0;
     std::uint8_t on_ground = 0, image = 0, pictures = 0, move = 0, hits = 0;
@@ -195,6 +196,8 @@ private:
     void restore(const Node& node);
     const EnemyPhase* enemies_at(long frame);
     std::uint64_t key_of(const Node& node);
+    int covers(std::uint32_t more, std::uint32_t less);
+    bool dominates(const Node& kept, const Node& child);
     std::uint64_t priority(const Node& node) const;
     void offer(Node child);
     bool near_use_target(const Node& node) const;
@@ -208,7 +211,8 @@ private:
     std::vector<Goal> goals_;
     std::vector<Change> changes_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> change_index_;
-    std::uint32_t current_change_ = 0;  // what the working state's grid shows now
+    std::vector<std::vector<std::int8_t>> covers_;  // covers(a, b) once known; -2 not yet
+    std::uint32_t current_change_ = 0;              // what the working state's grid shows now
 
     std::vector<Enemy> enemy_start_;
     std::vector<EnemyPhase> enemy_table_;  // frame-major
@@ -371,17 +375,16 @@ void Search::restore(const Node& node) {
     }
 }
 
-// Everything that decides what can happen next. Left out: the frame (so waiting where nothing
-// moves adds nothing), the enemies far from the character (they come round again), taken coins,
-// health (kept as a resource: a state comes back only with more of it) and the walk picture.
+// Where the character is and how it moves, and where the enemies near it are in their patrols.
+// Left out: the frame (so waiting where nothing moves adds nothing), the enemies far from the
+// character (they come round again) and the walk picture. What the run has done, its health and
+// its invincibility are compared by `dominates` among the states kept at the same place.
 std::uint64_t Search::key_of(const Node& node) {
     Hash h;
     h.add(node.camera_x);
     h.add(node.camera_y);
     h.add(node.velocity_y);
     h.add(static_cast<std::uint64_t>(node.on_ground));
-    h.add(static_cast<std::uint64_t>(node.invincibility == 0 ? 0 : 1 + node.invincibility / 4));
-    h.add(changes_[node.change].play_hash);
     const double x = node.camera_x + s_.character.x, y = node.camera_y + s_.character.y;
     if (const EnemyPhase* phase = enemies_at(node.frame)) {
         for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
@@ -418,14 +421,58 @@ std::uint64_t Search::priority(const Node& node) const {
            std::min<std::uint64_t>(estimate, (1ULL << 40) - 1);
 }
 
-void Search::offer(Node child) {
-    const std::uint64_t key = key_of(child);
-    std::int32_t& slot = seen_.at(key);
-    if (slot >= 0) {
-        // A state comes back only with more health, or as much after fewer hits.
-        const Node& kept = nodes_[static_cast<std::size_t>(slot)];
-        if (kept.health > child.health || (kept.health == child.health && kept.hits <= child.hits)) return;
+// Whether a run that made change `more` has done everything one that made `less` has: every key,
+// gem and figure held, every cell changed alike (taken coins aside). Gives how many hearts it has
+// taken beyond those, or -1 when it has not.
+int Search::covers(std::uint32_t more, std::uint32_t less) {
+    if (more == less) return 0;
+    if (covers_.size() < changes_.size()) covers_.resize(changes_.size());
+    std::vector<std::int8_t>& row = covers_[more];
+    if (row.size() < changes_.size()) row.resize(changes_.size(), -2);
+    if (row[less] > -2) return row[less];
+    const Change& a = changes_[more];
+    const Change& b = changes_[less];
+    bool yes = true;
+    for (int colour = 0; colour < 4 && yes; ++colour) {
+        const auto has = [&](const Change& c, int flag) { return ((c.flags >> (flag + colour)) & 1u) != 0; };
+        yes = (!has(b, KEY_FLAG) || has(a, KEY_FLAG)) && (!has(b, FIGURE_FLAG) || has(a, FIGURE_FLAG)) &&
+              (!has(b, GEM_FLAG) || has(a, GEM_FLAG) || has(a, FIGURE_FLAG));
     }
+    // Both lists are in row-major order.
+    int hearts = 0;
+    const auto is_heart = [&](CellPos pos) { return base_[pos.row][pos.col] == U's'; };
+    std::size_t i = 0;
+    for (const auto& [pos, tile] : b.cells) {
+        if (!yes) break;
+        if (is_coin(base_[pos.row][pos.col])) continue;
+        for (; i < a.cells.size() && a.cells[i].first < pos; ++i) hearts += is_heart(a.cells[i].first);
+        yes = i < a.cells.size() && a.cells[i].first == pos && a.cells[i].second == tile;
+        ++i;
+    }
+    for (; yes && i < a.cells.size(); ++i) hearts += is_heart(a.cells[i].first);
+    const int answer = yes ? std::min(hearts, 100) : -1;
+    row[less] = static_cast<std::int8_t>(answer);
+    return answer;
+}
+
+// A kept state makes a new one at the same place needless when it has done at least as much and
+// is at least as strong: more health, or as much with more invincibility, or as much of both after
+// fewer hits; a heart it took that the new one did not must have given it the health the new one
+// could still get from it. Doing more is taken to be never worse (see the README for where not).
+bool Search::dominates(const Node& kept, const Node& child) {
+    int extra_hearts = covers(kept.change, child.change);
+    if (extra_hearts < 0) return false;
+    if (limits_.no_hits) extra_hearts = 0;  // health never falls, so a heart can never help
+    if (extra_hearts > 0 && kept.health < std::min(s_.max_health, child.health + 2 * extra_hearts)) return false;
+    const auto strength = [](const Node& n) { return std::tuple(n.health, n.invincibility, -n.hits); };
+    return strength(kept) >= strength(child);
+}
+
+void Search::offer(Node child) {
+    std::int32_t& slot = seen_.at(key_of(child));
+    for (std::int32_t i = slot; i >= 0; i = nodes_[static_cast<std::size_t>(i)].next_alike)
+        if (dominates(nodes_[static_cast<std::size_t>(i)], child)) return;
+    child.next_alike = slot;
     slot = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(child);
     open_.emplace(priority(child), slot);
