@@ -1,4 +1,4 @@
-// A stand-alone front for the solve command.
+// A stand-alone front for the solve command, until the level toolkit program carries it.
 #include <iostream>
 
 #include "solver.h"
