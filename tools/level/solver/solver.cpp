@@ -112,8 +112,10 @@ struct Move {
     }
 };
 
-// In the air only the direction matters (Up acts on the ground), and it is chosen every few frames.
-constexpr int AIR_FRAMES = 3;
+// In the air only the direction matters (Up acts on the ground). A first search chooses it every
+// three frames; when that finds no run, a second one chooses it every frame.
+constexpr int COARSE_AIR_FRAMES = 3;
+constexpr int FINE_AIR_FRAMES = 1;
 // Frames of the victory screen at the end of a run.
 constexpr long VICTORY_FRAMES = 30;
 
@@ -185,7 +187,8 @@ private:
 
 class Search {
 public:
-    Search(replay::GameRun& run, const Limits& limits) : run_(run), s_(run.state), limits_(limits) {}
+    Search(replay::GameRun& run, const Limits& limits, int air_frames)
+        : run_(run), s_(run.state), limits_(limits), air_frames_(air_frames) {}
     Result run();
 
 private:
@@ -206,6 +209,7 @@ private:
     replay::GameRun& run_;
     GameState& s_;
     Limits limits_;
+    int air_frames_;
 
     std::vector<std::u32string> base_;  // the map as loaded
     std::vector<Goal> goals_;
@@ -576,9 +580,9 @@ Result Search::run() {
                 moves[count++] = {up, false, true, false, 1};
             }
         } else {
-            moves[count++] = {false, false, false, false, AIR_FRAMES};
-            moves[count++] = {false, true, false, false, AIR_FRAMES};
-            moves[count++] = {false, false, true, false, AIR_FRAMES};
+            moves[count++] = {false, false, false, false, air_frames_};
+            moves[count++] = {false, true, false, false, air_frames_};
+            moves[count++] = {false, false, true, false, air_frames_};
         }
         if (near_use_target(parent)) moves[count++] = {false, false, false, true, 1};
 
@@ -752,15 +756,44 @@ Result solve(const fs::path& folder, const Limits& limits) {
         result.start_error = "there is no " + std::string(LevelFolder::MAP_FILE) + " in " + folder.string();
         return result;
     }
+    const auto started = std::chrono::steady_clock::now();
     try {
         LevelFolder level(folder);
-        replay::GameRun run(level.path());
-        if (!run.started()) {
-            result.start_error = "the level does not start: " + run.start_error();
-            return result;
+        for (const int air_frames : {COARSE_AIR_FRAMES, FINE_AIR_FRAMES}) {
+            Limits pass = limits;
+            pass.max_seconds =
+                limits.max_seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (air_frames == FINE_AIR_FRAMES && pass.max_seconds <= 0) break;
+            replay::GameRun run(level.path());
+            if (!run.started()) {
+                result.start_error = "the level does not start: " + run.start_error();
+                return result;
+            }
+            Search search(run, pass, air_frames);
+            Result found = search.run();
+            if (air_frames == COARSE_AIR_FRAMES) {
+                result = std::move(found);
+            } else {
+                // The finer search decides; what either reached counts as reached.
+                for (std::size_t g = 0; g < found.goals.size() && g < result.goals.size(); ++g) {
+                    const Goal& coarse = result.goals[g];
+                    Goal& fine = found.goals[g];
+                    const auto distance = [](const Goal& goal) {
+                        const long dr = goal.nearest.row - goal.cell.row, dc = goal.nearest.col - goal.cell.col;
+                        return dr * dr + dc * dc;
+                    };
+                    if (!coarse.reached && !fine.reached && distance(coarse) < distance(fine))
+                        fine.nearest = coarse.nearest;
+                    fine.reached = fine.reached || coarse.reached;
+                }
+                found.states += result.states;
+                found.expansions += result.expansions;
+                found.seconds += result.seconds;
+                found.coarse_exhausted = true;
+                result = std::move(found);
+            }
+            if (result.won || !result.exhausted) break;
         }
-        Search search(run, limits);
-        result = search.run();
     } catch (const std::exception& failure) {
         result.start_error = failure.what();
         return result;
@@ -801,8 +834,11 @@ void print_report(const Result& result, std::ostream& out) {
                              : "No winning run found within the limits")
         << " (" << search << ").\n";
     if (result.exhausted)
-        out << "Every state the search could reach was explored (states that differ only in what is left out of "
-               "its comparison are taken as one).\n";
+        out << "Every state the search could reach was explored, with moves chosen every frame (states that differ "
+               "only in what is left out of its comparison are taken as one).\n";
+    else if (result.coarse_exhausted)
+        out << "A first search, with moves in the air chosen every three frames, explored every state it could "
+               "reach; the search with moves chosen every frame stopped at the limits.\n";
     std::vector<const Goal*> done, missed;
     for (const Goal& goal : result.goals) (goal.reached ? done : missed).push_back(&goal);
     if (!done.empty()) {

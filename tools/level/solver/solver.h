@@ -33,17 +33,18 @@ struct Goal {
 };
 
 struct Result {
-    std::string start_error;   // the level folder could not start a game
-    bool won = false;          // a run was found and its replay reached the victory screen
-    bool exhausted = false;    // no run: every state the search could reach was explored
-    replay::Script script;     // the run (when won)
-    long frames = 0;           // its length in frames, title press to victory
-    int hits = 0;              // health lost on the way
-    int coins = 0;             // coins taken on the way
-    long states = 0;           // distinct states kept by the search
-    long expansions = 0;       // moves simulated
-    double seconds = 0;        // search time
-    std::string verify_error;  // a found run whose replay did not win (never expected)
+    std::string start_error;        // the level folder could not start a game
+    bool won = false;               // a run was found and its replay reached the victory screen
+    bool exhausted = false;         // no run: every state the search could reach was explored
+    bool coarse_exhausted = false;  // the first search, with air moves of three frames, found none
+    replay::Script script;          // the run (when won)
+    long frames = 0;                // its length in frames, title press to victory
+    int hits = 0;                   // health lost on the way
+    int coins = 0;                  // coins taken on the way
+    long states = 0;                // distinct states kept by the search
+    long expansions = 0;            // moves simulated
+    double seconds = 0;             // search time
+    std::string verify_error;       // a found run whose replay did not win (never expected)
     std::vector<Goal> goals;
 };
 
