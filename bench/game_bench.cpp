@@ -15,8 +15,8 @@
 #include "common/levels.h"
 #include "common/results.h"
 #include "level/enemies.h"
-#include "level/read_file.h"
 #include "level/tile_animation.h"
+#include "platform/posix/posix.h"
 #include "platform/recording/recording.h"
 #include "shell/hooks.h"
 #include "state/game_state.h"
@@ -174,8 +174,9 @@ void write_file(const fs::path& path, const std::string& bytes) {
 }
 
 void load_map(benchmark::State& st, const std::string& path, std::size_t bytes) {
+    platform::Platform io;
     for (auto _ : st) {
-        auto loaded = std::make_unique<MapLoadResult>(load_text_map(path));
+        auto loaded = std::make_unique<MapLoadResult>(load_text_map(io, path));
         if (!loaded->map) {
             st.SkipWithError(loaded->error.c_str());
             break;
@@ -199,7 +200,7 @@ void load_enemy_file(benchmark::State& st, const std::string& folder, std::size_
     GameState state;
     state.io = &io;
     std::string bytes, reason;
-    read_whole_file("enemy.txt", bytes, reason);
+    platform::posix::read_file("enemy.txt", MAP_FILE_LIMIT, bytes, reason);
     for (auto _ : st) {
         load_enemies(state);
         benchmark::DoNotOptimize(state.enemies.data());
@@ -213,7 +214,7 @@ void load_enemy_file(benchmark::State& st, const std::string& folder, std::size_
 
 void parse_enemies(benchmark::State& st, const std::string& folder, std::size_t lines) {
     std::string bytes, reason;
-    read_whole_file(folder + "/enemy.txt", bytes, reason);
+    platform::posix::read_file(folder + "/enemy.txt", MAP_FILE_LIMIT, bytes, reason);
     for (auto _ : st) {
         EnemyListResult result = parse_enemy_list(bytes);
         benchmark::DoNotOptimize(result.enemies.data());

@@ -2,7 +2,8 @@
 # Builds the bench preset (Release, build/bench) and runs every benchmark, printing every figure
 # and ratio: the frame cost, the tile animation and the loaders on the recording platform; the
 # real renderer against a bare SDL loop (under Xvfb with the x11 driver, and headless with the
-# dummy driver); start-up time and peak memory of the real game under Xvfb.
+# dummy driver); start-up time and peak memory of the real game under Xvfb; the real stack (the
+# game's own loop in the real window) against bare SDL loops at 1920x1080 and 3840x2160.
 # Takes about five minutes. Not part of the tests. The output is also kept in build/bench/bench-output.txt.
 # Exits non-zero when a benchmark could not run or a mark was missed.
 set -uo pipefail
@@ -54,6 +55,25 @@ DISPLAY="$display" SDL_VIDEODRIVER=x11 "$build/bench/ff_bench_render" || failed+
 echo
 echo "== 3 again: SDL video driver dummy, software renderer (no X at all)"
 SDL_VIDEODRIVER=dummy "$build/bench/ff_bench_render" || failed+=("render dummy")
+
+# A second server at 4K for the real-stack figures.
+display4k=
+for n in $(seq $(( ${display#:} + 1 )) 160); do
+  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display4k=":$n"; break; fi
+done
+[ -n "$display4k" ] || { echo "no free X display number"; exit 1; }
+Xvfb "$display4k" -screen 0 3840x2160x24 -nolisten tcp -ardelay 60000 -arinterval 60000 >"$build/xvfb4k.log" 2>&1 &
+xvfb4k_pid=$!
+trap 'kill "$xvfb_pid" "$xvfb4k_pid" 2>/dev/null; wait "$xvfb_pid" "$xvfb4k_pid" 2>/dev/null' EXIT
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display4k#:}" ] && break; sleep 0.05; done
+
+echo
+echo "== 6: the real stack, the game's own loop in the real window against bare SDL loops (x11 driver)"
+echo "   whole-process processor time a 16.7 ms frame, frames a second held; marks: 60.0 fps,"
+echo "   title at most 1.2x and play at most 2x the cheapest bare clear + present"
+for d in "$display" "$display4k"; do
+  DISPLAY="$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$build/bench/ff_bench_stack" || failed+=("real stack on $d")
+done
 
 echo
 echo "== 4: start-up and peak memory of the real game, Xvfb $display, SDL_AUDIODRIVER=dummy, 3 runs"

@@ -77,8 +77,17 @@ if [ "$shown" != yes ]; then
 fi
 echo "The installed game showed its title screen."
 
+# The level tools: their manual page, and the installed level checked and drawn from another folder.
+test -f /usr/share/man/man6/four-figures-level.6 && test -f /usr/share/man/man6/four-figures.6
+(cd "$work" && four-figures-level --help >/dev/null)
+level_dir=$(dpkg -L four-figures | grep '/textova_mapa.txt$' | head -1 | xargs dirname)
+(cd "$work" && four-figures-level check --strict "$level_dir")
+(cd "$work" && four-figures-level render "$level_dir" -o "$work/level.png" --scale 0.1 >/dev/null)
+test -s "$work/level.png"
+echo "The installed level tools ran: the shipped level checks clean and renders."
+
 "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq four-figures </dev/null >/dev/null
-for path in /usr/bin/four-figures /usr/lib/four-figures "$desktop"; do
+for path in /usr/bin/four-figures /usr/bin/four-figures-level /usr/lib/four-figures "$desktop"; do
   if [ -e "$path" ]; then echo "FAILED: $path is left after removal" >&2; exit 1; fi
 done
 echo "Package test passed: built, installed, started from the menu command, removed cleanly."

@@ -3,7 +3,8 @@
 #include <string_view>
 
 #include "level/enemies.h"
-#include "level/read_file.h"
+#include "level/text_map.h"
+#include "platform/posix/posix.h"
 #include "shell/startup.h"
 
 namespace bench {
@@ -115,7 +116,7 @@ void place_in_cell(GameState& state, int row, int col) {
 ShippedLevel load_shipped_level(const std::string& map_path, const std::string& enemy_path) {
     ShippedLevel shipped;
     std::string bytes, reason;
-    if (!read_whole_file(map_path, bytes, reason)) {
+    if (!platform::posix::read_file(map_path, MAP_FILE_LIMIT, bytes, reason)) {
         shipped.problem = "cannot read " + map_path + ": " + reason;
         return shipped;
     }
@@ -126,7 +127,7 @@ ShippedLevel load_shipped_level(const std::string& map_path, const std::string& 
         return shipped;
     }
     shipped.map = std::move(*loaded.map);
-    if (!read_whole_file(enemy_path, bytes, reason)) {
+    if (!platform::posix::read_file(enemy_path, MAP_FILE_LIMIT, bytes, reason)) {
         shipped.problem = "cannot read " + enemy_path + ": " + reason;
         return shipped;
     }

@@ -1,7 +1,6 @@
 #include "audio/sound.h"
 
 #include <array>
-#include <cstdio>
 
 #include "state/game_state.h"
 
@@ -11,12 +10,10 @@ constexpr const char* INTRO_TRACK = "sounds/intro.ogg";
 constexpr const char* GAME_TRACK = "sounds/first.ogg";
 constexpr const char* WIN_TRACK = "sounds/win.ogg";
 
-// Whether the file can be opened for reading.
-bool can_open(const char* path) {
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
+// Whether the track opens for reading; a folder or a pipe of its name does not.
+bool can_open(GameState& state, const char* path) {
+    std::string reason;
+    return platform::check_file(io(state), path, reason);
 }
 
 }  // namespace
@@ -41,9 +38,9 @@ bool load_sounds(GameState& state, std::string& error) {
     std::string reason;
     state.music_available.intro = platform::load_music(io(state), INTRO_TRACK, reason);
     if (!state.music_available.intro) say(state, "Warning: intro.ogg not found in sounds folder");
-    state.music_available.game = can_open(GAME_TRACK);
+    state.music_available.game = can_open(state, GAME_TRACK);
     if (!state.music_available.game) say(state, "Warning: first.ogg not found in sounds folder");
-    state.music_available.win = can_open(WIN_TRACK);
+    state.music_available.win = can_open(state, WIN_TRACK);
     if (!state.music_available.win) say(state, "Warning: win.ogg not found in sounds folder");
     state.current_music.reset();
     return true;

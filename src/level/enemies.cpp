@@ -7,10 +7,10 @@
 #include <cstring>
 #include <new>
 
-#include "level/read_file.h"
 #include "level/text_format.h"
 #include "level/text_map.h"
 #include "level/utf8.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -174,20 +174,25 @@ EnemyListResult parse_enemy_list(std::string_view bytes) {
     return result;
 }
 
+std::vector<Enemy> read_enemies(GameState& state) {
+    std::string bytes, reason;
+    if (!platform::read_file(io(state), ENEMY_FILE, ENEMY_FILE_LIMIT, bytes, reason)) {
+        // Only an absent file is "not found"; a link loop or a locked file says why.
+        if (platform::entry_kind(io(state), ENEMY_FILE) == platform::EntryKind::missing)
+            say(state, "enemy.txt not found");
+        else
+            say(state, std::string("Error loading enemies: enemy.txt cannot be read: ") + reason);
+        return {};
+    }
+    EnemyListResult result = parse_enemy_list(bytes);
+    if (result.error) say(state, "Error loading enemies: enemy.txt " + *result.error);
+    return std::move(result.enemies);
+}
+
 void load_enemies(GameState& state) {
     state.enemies.clear();
     try {
-        std::string bytes, reason;
-        if (!read_whole_file(ENEMY_FILE, bytes, reason)) {
-            if (!file_exists(ENEMY_FILE))
-                say(state, "enemy.txt not found");
-            else
-                say(state, std::string("Error loading enemies: enemy.txt cannot be read: ") + reason);
-            return;
-        }
-        EnemyListResult result = parse_enemy_list(bytes);
-        state.enemies = std::move(result.enemies);
-        if (result.error) say(state, "Error loading enemies: enemy.txt " + *result.error);
+        state.enemies = read_enemies(state);
     } catch (const std::bad_alloc&) {
         state.enemies.clear();
         say(state, "Error loading enemies: enemy.txt is too large to load into memory");

@@ -19,13 +19,8 @@ bool is_invisible_control(char32_t cp) {
            (cp >= 0x2066 && cp <= 0x2069) || cp == 0xFEFF;
 }
 
-}  // namespace
-
-std::string quote_text(std::string_view text) {
-    const bool has_single = text.find('\'') != std::string_view::npos;
-    const bool has_double = text.find('"') != std::string_view::npos;
-    const char quote = (has_single && !has_double) ? '"' : '\'';
-    std::string out(1, quote);
+// The escapes of quote_text; `quote` is the enclosing quote, or 0 for none.
+void append_escaped(std::string& out, std::string_view text, char quote) {
     for (std::size_t i = 0; i < text.size();) {
         char32_t cp = 0;
         const std::size_t len = decode_utf8(text, i, cp);
@@ -42,7 +37,7 @@ std::string quote_text(std::string_view text) {
             out += "\\n";
         else if (cp == '\r')
             out += "\\r";
-        else if (cp == static_cast<char32_t>(quote))
+        else if (quote && cp == static_cast<char32_t>(quote))
             (out += '\\') += quote;
         else if (cp < 0x20 || (cp >= 0x7F && cp <= 0x9F))
             append_hex(out, "\\x", cp, 2);
@@ -52,7 +47,23 @@ std::string quote_text(std::string_view text) {
             out.append(text.substr(i, len));
         i += len;
     }
+}
+
+}  // namespace
+
+std::string quote_text(std::string_view text) {
+    const bool has_single = text.find('\'') != std::string_view::npos;
+    const bool has_double = text.find('"') != std::string_view::npos;
+    const char quote = (has_single && !has_double) ? '"' : '\'';
+    std::string out(1, quote);
+    append_escaped(out, text, quote);
     out += quote;
+    return out;
+}
+
+std::string escape_text(std::string_view text) {
+    std::string out;
+    append_escaped(out, text, 0);
     return out;
 }
 

@@ -10,6 +10,8 @@
 // the enclosing quote become backslash escapes. Other control characters (and bytes that are not
 // UTF-8) become \xNN, so that nothing read from outside can steer the terminal.
 std::string quote_text(std::string_view utf8);
+// The same escapes without the quotes, for text that ends a line (a folder's path).
+std::string escape_text(std::string_view utf8);
 
 // A list of names: ['images', 'sounds'], or [] when empty.
 std::string format_name_list(const std::vector<std::string>& names);

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <new>
 
-#include "level/read_file.h"
 #include "level/utf8.h"
+#include "platform/platform.h"
 #include "state/game_state.h"
 
 namespace {
@@ -133,10 +133,11 @@ MapLoadResult parse_text_map(std::string_view bytes, std::string_view name) {
     }
 }
 
-MapLoadResult load_text_map(const std::string& path, std::string* kept_bytes) {
+MapLoadResult load_text_map(platform::Platform& p, const std::string& path, std::string* kept_bytes) {
     try {
         std::string bytes, reason;
-        if (!read_whole_file(path, bytes, reason)) return {std::nullopt, "Cannot read " + path + ": " + reason};
+        if (!platform::read_file(p, path, MAP_FILE_LIMIT, bytes, reason))
+            return {std::nullopt, "Cannot read " + path + ": " + reason};
         MapLoadResult loaded = parse_text_map(bytes, path);
         if (kept_bytes && loaded.map) *kept_bytes = std::move(bytes);
         return loaded;

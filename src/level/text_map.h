@@ -1,6 +1,7 @@
 #pragma once
 // Reading the level grid from the map file, and the grid as the game state sees it.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +17,17 @@ struct MapLoadResult {
     std::string error;  // what went wrong, naming the file, when map is empty
 };
 
+namespace platform {
+struct Platform;
+}
+
+// The largest map file read: five times the largest map the game is tried on (50 MiB), whose
+// grid alone takes four bytes a cell.
+inline constexpr std::size_t MAP_FILE_LIMIT = std::size_t{256} << 20;
+
 // Reads a map file: UTF-8, cut into rows at every line break. When `kept_bytes` is given, a map
 // that loads leaves the file's bytes there.
-MapLoadResult load_text_map(const std::string& path, std::string* kept_bytes = nullptr);
+MapLoadResult load_text_map(platform::Platform& p, const std::string& path, std::string* kept_bytes = nullptr);
 // The same on bytes already in memory; `name` is used in the error text.
 MapLoadResult parse_text_map(std::string_view bytes, std::string_view name);
 

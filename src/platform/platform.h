@@ -3,11 +3,13 @@
 // types; src/platform/sdl implements them on SDL2 for the real game, src/platform/recording keeps
 // every call for tests and benchmarks. Which one is used is decided when linking.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -39,6 +41,10 @@ struct Effect {
     int id = 0;
     friend bool operator==(const Effect&, const Effect&) = default;
 };
+struct Layer {
+    int id = 0;
+    friend bool operator==(const Layer&, const Layer&) = default;
+};
 
 // The callables the frame loop drives; it knows nothing else of the game.
 struct Hooks {
@@ -50,13 +56,33 @@ struct Hooks {
     double interval_seconds = 0.125;
 };
 
-// --- Diagnostics -----------------------------------------------------------------------------
-// One line on standard output, flushed at once.
+// --- Standard streams ------------------------------------------------------------------------
+// One line on standard output, at once. Never blocks the game for long and never fails it: a
+// line that cannot be written (a full disk, a reader gone or stuck) is dropped.
 void say(Platform& p, std::string_view line);
+// Writes `prompt` without a line break, then waits for one line of standard input; nothing when
+// the input is at its end.
+std::optional<std::string> ask_line(Platform& p, std::string_view prompt);
 
-// --- Process and files -----------------------------------------------------------------------
+// --- Process, files and folders ----------------------------------------------------------------
 // The folder that holds the running executable (absolute), or empty when it cannot be found.
 std::string application_folder(Platform& p);
+std::string working_directory(Platform& p);  // absolute; empty when it cannot be found
+bool change_directory(Platform& p, const std::string& path, std::string& reason);
+
+// What a path names, links followed. A dangling link is `missing`; `unknown` is an entry that
+// cannot be looked at (a link loop, a folder without permission on the way).
+enum class EntryKind { missing, file, folder, other, unknown };
+EntryKind entry_kind(Platform& p, const std::string& path);
+// The names of a folder's entries in the order the system lists them, without "." and "..".
+bool list_folder(Platform& p, const std::string& path, std::vector<std::string>& names, std::string& reason);
+
+// Reads a whole file of at most `limit` bytes. Only regular files are read (links followed):
+// a folder, a pipe or a device is refused without waiting on it. False with a reason a person
+// can read ("No such file or directory", "Permission denied", "not a regular file", ...).
+bool read_file(Platform& p, const std::string& path, std::size_t limit, std::string& bytes, std::string& reason);
+// Whether the file opens for reading the same way, without reading it.
+bool check_file(Platform& p, const std::string& path, std::string& reason);
 
 // --- Video -----------------------------------------------------------------------------------
 bool init_video(Platform& p, std::string& error);
@@ -85,6 +111,18 @@ bool preload_picture(Platform& p, std::string_view name, std::string& error);
 std::optional<Size> load_picture_file(Platform& p, const std::string& path);
 void draw_picture_file(Platform& p, const std::string& path, int x, int y);
 
+// --- Layers: pictures the game composes once and copies often --------------------------------
+// A layer of the given size, or nothing when this machine cannot draw into pictures (the caller
+// then draws directly to the screen).
+std::optional<Layer> make_layer(Platform& p, Size size);
+void free_layer(Platform& p, Layer layer);
+// Draws from now on go into the layer, which starts all black, until end_layer.
+void begin_layer(Platform& p, Layer layer);
+void end_layer(Platform& p);
+// Copies the layer to the screen as it is, replacing what lies below (no blending), so it shows
+// just as its pictures would have drawn straight onto a black screen.
+void draw_layer(Platform& p, Layer layer, int x, int y);
+
 // --- Text ------------------------------------------------------------------------------------
 bool init_text(Platform& p, std::string& error);
 // A font of the game's face for a requested size (20 or 40); the point size is the platform's.
@@ -95,6 +133,15 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
 
 // --- Input -----------------------------------------------------------------------------------
 bool is_held(Platform& p, HeldKey key);
+
+// The held arrow keys of one frame, as a replay gives them.
+struct HeldKeys {
+    bool up = false, left = false, right = false;
+    friend bool operator==(const HeldKeys&, const HeldKeys&) = default;
+};
+// While set, is_held answers from `held` instead of the keyboard and the pads (a replay plays
+// into the window); nothing restores the real keys.
+void script_held_keys(Platform& p, std::optional<HeldKeys> held);
 
 // --- Sound -----------------------------------------------------------------------------------
 bool init_audio(Platform& p, std::string& error);

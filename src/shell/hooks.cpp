@@ -69,6 +69,8 @@ void draw(GameState& state) {
 }
 
 void on_key_down(GameState& state, platform::Key key) {
+    // Escape quits the game, which the frame loop does: it must not restart the game first.
+    if (key == platform::Key::escape) return;
     if (handle_phase_press(state)) return;
     if (key == platform::Key::space) use_action(state);
 }
@@ -77,16 +79,19 @@ void on_mouse_down(GameState& state, int, int) {
     handle_phase_press(state);
 }
 
-void reset_game(GameState& state) {
-    MapLoadResult loaded = load_text_map(MAP_FILE);
-    if (loaded.map) {
-        state.text_map = std::move(*loaded.map);
-    } else {
+namespace {
+
+// Everything that may run out of memory comes first; the state changes only once it all worked.
+void restart(GameState& state) {
+    MapLoadResult loaded = load_text_map(io(state), MAP_FILE);
+    if (!loaded.map) {
         // The game goes on with the level as it was at start-up rather than with none.
         say(state, loaded.error + "; restarting with the level as it was loaded at start-up");
-        if (MapLoadResult kept = parse_text_map(state.loaded_map_bytes, MAP_FILE); kept.map)
-            state.text_map = std::move(*kept.map);
+        loaded = parse_text_map(state.loaded_map_bytes, MAP_FILE);
     }
+    std::vector<Enemy> enemies = read_enemies(state);
+
+    if (loaded.map) state.text_map = std::move(*loaded.map);
     state.game_started = false;
     state.current_health = state.max_health;
     state.game_over_timer = 0;
@@ -104,7 +109,17 @@ void reset_game(GameState& state) {
     state.character_velocity_y = 0;
     state.on_ground = false;
     state.invincibility_timer = 0;
-    load_enemies(state);
+    state.enemies = std::move(enemies);
+}
+
+}  // namespace
+
+void reset_game(GameState& state) {
+    try {
+        restart(state);
+    } catch (const std::bad_alloc&) {
+        say(state, "Not enough memory to restart; the game goes on as it was");
+    }
 }
 
 platform::Hooks make_hooks(GameState& state) {

@@ -1,14 +1,22 @@
 // Four Figures: a side-view platform game.
 
-#include <iostream>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "platform/sdl/sdl_platform.h"
-#include "shell/startup.h"
+#include "shell/recorded_run.h"
 #include "state/game_state.h"
 
-int main() {
+int main(int argc, char** argv) {
     auto machine = platform::make_sdl_platform();
     GameState state;
     state.io = machine.get();
-    return run_game(state, std::cin);
+    try {
+        return run_game_with_arguments(state, std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+    } catch (const std::bad_alloc&) {
+        // Start-up and the restart handle it themselves; this is for whatever else runs out.
+        platform::say(*machine, "Four Figures ran out of memory and stops");
+        return 1;
+    }
 }

@@ -1,19 +1,16 @@
 #include "shell/startup.h"
 
-#include <filesystem>
-#include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "audio/sound.h"
 #include "level/enemies.h"
-#include "level/read_file.h"
 #include "level/text_format.h"
 #include "level/text_map.h"
+#include "platform/platform.h"
 #include "shell/hooks.h"
 #include "state/game_state.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -21,25 +18,22 @@ constexpr const char* MAP_FILE = "textova_mapa.txt";
 constexpr const char* ICON_FILE = "icon.png";
 
 // Prints what is missing and waits for the player to read it. Gives false when a folder is missing.
-bool check_required_folders(GameState& state, std::istream& input) {
+bool check_required_folders(GameState& state) {
+    platform::Platform& p = io(state);
+    // Only a folder will do: a plain file or a dangling link of that name would fail later, and
+    // less clearly.
     std::vector<std::string> missing;
-    for (const char* name : {"images", "sounds"}) {
-        std::error_code error;
-        if (!fs::exists(name, error)) missing.emplace_back(name);
-    }
+    for (const char* name : {"images", "sounds"})
+        if (platform::entry_kind(p, name) != platform::EntryKind::folder) missing.emplace_back(name);
     if (missing.empty()) return true;
 
-    std::error_code error;
-    const fs::path here = fs::current_path(error);
     std::vector<std::string> contents;
-    for (fs::directory_iterator it(".", error), end; !error && it != end; it.increment(error))
-        contents.push_back(it->path().filename().string());
+    std::string reason;
+    platform::list_folder(p, ".", contents, reason);
     say(state, "ERROR: Missing required directories: " + format_name_list(missing));
-    say(state, "Current directory: " + here.string());
+    say(state, "Current directory: " + escape_text(platform::working_directory(p)));
     say(state, "Directory contents: " + format_name_list(contents));
-    std::cout << "Press Enter to exit..." << std::flush;
-    std::string line;
-    std::getline(input, line);
+    platform::ask_line(p, "Press Enter to exit...");
     return false;
 }
 
@@ -51,7 +45,7 @@ int stop(GameState& state, const std::string& line) {
 }  // namespace
 
 bool set_window_icon(GameState& state) {
-    if (!file_exists(ICON_FILE)) return false;
+    if (platform::entry_kind(io(state), ICON_FILE) == platform::EntryKind::missing) return false;
     std::string reason;
     if (!platform::apply_window_icon(io(state), reason)) {
         say(state, "Could not load icon: " + reason);
@@ -60,27 +54,29 @@ bool set_window_icon(GameState& state) {
     return true;
 }
 
-std::optional<int> start_up(GameState& state, std::istream& input) {
+namespace {
+
+std::optional<int> run_start_up_steps(GameState& state) {
     platform::Platform& p = io(state);
 
     // 1. Every relative path of the game is resolved against the executable's own folder.
     const std::string folder = platform::application_folder(p);
-    std::error_code cd_error;
-    if (!folder.empty()) fs::current_path(folder, cd_error);
-    if (folder.empty() || cd_error)
+    std::string cd_error;
+    if (folder.empty() || !platform::change_directory(p, folder, cd_error))
         return stop(state, "Could not enter the game's folder " + quote_text(folder) + ": " +
-                               (cd_error ? cd_error.message() : "its location is unknown"));
+                               (folder.empty() ? "its location is unknown" : cd_error));
 
     // 2. The data folders.
-    if (!check_required_folders(state, input)) return 1;
+    if (!check_required_folders(state)) return 1;
 
     // 3. The window icon, as an absolute path, when there is one.
-    if (file_exists(ICON_FILE)) platform::set_icon_path(p, (fs::absolute(ICON_FILE)).string());
+    if (platform::entry_kind(p, ICON_FILE) != platform::EntryKind::missing)
+        platform::set_icon_path(p, platform::working_directory(p) + "/" + ICON_FILE);
 
     // 4. and 5. The frame loop, its picture root and the display's size.
     std::string error;
     if (!platform::init_video(p, error)) return stop(state, "Could not start the video system: " + error);
-    platform::set_picture_root(p, fs::current_path().string());
+    platform::set_picture_root(p, platform::working_directory(p));
     const std::optional<platform::Size> display = platform::display_size(p, error);
     if (!display) return stop(state, "Could not read the display's size: " + error);
     state.WIDTH = display->width;
@@ -106,7 +102,7 @@ std::optional<int> start_up(GameState& state, std::istream& input) {
     if (!load_sounds(state, error)) return stop(state, error);
 
     // 9. The level and the start position.
-    MapLoadResult loaded = load_text_map(MAP_FILE, &state.loaded_map_bytes);
+    MapLoadResult loaded = load_text_map(p, MAP_FILE, &state.loaded_map_bytes);
     if (!loaded.map) return stop(state, "Could not load the level: " + loaded.error);
     state.text_map = std::move(*loaded.map);
     const auto [start_x, start_y] = find_start_position(state);
@@ -134,8 +130,18 @@ std::optional<int> start_up(GameState& state, std::istream& input) {
     return std::nullopt;
 }
 
-int run_game(GameState& state, std::istream& input) {
-    if (const std::optional<int> status = start_up(state, input)) return *status;
+}  // namespace
+
+std::optional<int> start_up(GameState& state) {
+    try {
+        return run_start_up_steps(state);
+    } catch (const std::bad_alloc&) {
+        return stop(state, "Could not start the game: out of memory");
+    }
+}
+
+int run_game(GameState& state) {
+    if (const std::optional<int> status = start_up(state)) return *status;
     platform::run_frame_loop(io(state), make_hooks(state));
     return 0;
 }

@@ -10,6 +10,7 @@
 
 #include "platform/platform.h"
 #include "state/grid.h"
+#include "state/tile_cache.h"
 
 enum class MusicCue { intro, game, game_over, win };
 
@@ -66,6 +67,8 @@ struct GameState {
     // The map file's bytes as they were at start-up: a restart that cannot read the file parses
     // these again instead of keeping a second grid for that rare case.
     std::string loaded_map_bytes;
+    // The tile layer composed in chunks, kept by the view.
+    TileCache tile_cache;
 
     Sprite character;
     int character_speed = 5;       // walking speed, pixels per frame

@@ -1,6 +1,7 @@
 #include "state/grid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -61,9 +62,38 @@ std::optional<char32_t> cell_at(const TextMap& map, long long row, long long col
     return cells[static_cast<std::size_t>(col)];
 }
 
+std::uint64_t GridIdentity::next() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
+}
+
+std::size_t widest_row(const TextMap& map) {
+    std::size_t widest = 0;
+    for (const std::u32string& row : map.rows) widest = std::max(widest, row.size());
+    return widest;
+}
+
+std::uint32_t block_changes(const TextMap& map, long long block_row, long long block_col) {
+    if (map.block_cols == 0 || block_row < 0 || block_col < 0 || block_col >= static_cast<long long>(map.block_cols))
+        return 0;
+    const std::size_t at = static_cast<std::size_t>(block_row) * map.block_cols + static_cast<std::size_t>(block_col);
+    return at < map.block_changes.size() ? map.block_changes[at] : 0;
+}
+
 void set_cell(TextMap& map, long long row, long long col, char32_t tile) {
-    if (!cell_at(map, row, col)) return;
+    const std::optional<char32_t> before = cell_at(map, row, col);
+    if (!before) return;
     map.rows[static_cast<std::size_t>(row)][static_cast<std::size_t>(col)] = tile;
+    if (*before != tile) {
+        if (map.block_cols == 0) {
+            // Rows never grow, so the block grid made at the first change fits for good.
+            constexpr std::size_t block = change_block;
+            map.block_cols = (widest_row(map) + block - 1) / block;
+            map.block_changes.assign((map.rows.size() + block - 1) / block * map.block_cols, 0);
+        }
+        ++map.block_changes[static_cast<std::size_t>(row / change_block) * map.block_cols +
+                            static_cast<std::size_t>(col / change_block)];
+    }
     const CellPos pos{static_cast<int>(row), static_cast<int>(col)};
     if (is_coin(tile))
         insert_sorted(map.coin_cells, pos);

@@ -3,6 +3,7 @@
 // file and changed in place while the game runs.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +28,27 @@ struct CellPos {
     friend auto operator<=>(const CellPos&, const CellPos&) = default;
 };
 
+// Changes to the grid are counted in square blocks of this many cells, so that a picture made of
+// a block (the view's cached tile layer) knows when it must be made again.
+inline constexpr int change_block = 8;
+
+// A number of its own for every grid value: a copy or a move takes a fresh one, so whatever keeps
+// pictures of a grid sees at once when the grid was replaced (a restart) rather than changed.
+class GridIdentity {
+public:
+    GridIdentity() : value_(next()) {}
+    GridIdentity(const GridIdentity&) : value_(next()) {}
+    GridIdentity& operator=(const GridIdentity&) {
+        value_ = next();
+        return *this;
+    }
+    std::uint64_t value() const { return value_; }
+
+private:
+    static std::uint64_t next();
+    std::uint64_t value_;
+};
+
 // The pedestal characters, in the order their labels are drawn.
 inline constexpr std::array<char32_t, 4> PEDESTAL_TILES{U'Q', U'W', U'Y', U'R'};
 
@@ -38,6 +60,12 @@ struct TextMap {
     std::vector<CellPos> coin_cells;
     std::vector<CellPos> torch_cells;
     std::array<std::vector<CellPos>, 4> pedestal_cells;
+    GridIdentity identity;
+    // Changes made through set_cell, per block of change_block x change_block cells, row-major,
+    // made on the first change. The coin and torch flips are not counted: the view draws those
+    // cells every frame.
+    std::vector<std::uint32_t> block_changes;
+    std::size_t block_cols = 0;
 };
 
 // Builds a grid (with its indexes) from rows of code points.
@@ -47,6 +75,11 @@ TextMap make_text_map(std::vector<std::u32string> rows);
 std::optional<char32_t> cell_at(const TextMap& map, long long row, long long col);
 // Writes an existing cell; a cell that does not exist is left alone (rows never grow).
 void set_cell(TextMap& map, long long row, long long col, char32_t tile);
+
+// How often the cells of the block (block_row, block_col) have been changed by set_cell.
+std::uint32_t block_changes(const TextMap& map, long long block_row, long long block_col);
+// The most cells any row has.
+std::size_t widest_row(const TextMap& map);
 
 // The cell index that holds a world coordinate: floor(v / tile_size), also for negative values.
 // Far-off or non-finite values give an index that lies outside any grid.

@@ -12,33 +12,191 @@
 
 namespace {
 
-// The index range [first, last] of cells whose edge at index * tile_size - camera lies within
-// [-tile_size, extent], clipped to [0, count). Empty when first > last.
-std::pair<long long, long long> visible_range(double camera, int extent, std::size_t count) {
-    const double first = std::ceil((camera - tile_size) / tile_size);
-    const double last = std::floor((camera + extent) / tile_size);
+// The index range [first, last] of cells (or chunks) of `size` pixels whose edge at
+// index * size - camera lies within [-size, extent], clipped to [0, count). Empty when first > last.
+std::pair<long long, long long> visible_range(double camera, int extent, std::size_t count, int size = tile_size) {
+    const double first = std::ceil((camera - size) / size);
+    const double last = std::floor((camera + extent) / size);
     const double top = static_cast<double>(count) - 1;
     if (!(first <= last) || last < 0 || first > top) return {0, -1};
     return {static_cast<long long>(std::max(first, 0.0)), static_cast<long long>(std::min(last, top))};
 }
 
-}  // namespace
+// Where the grid's top-left corner lies on screen, in whole pixels: every cell and every chunk is
+// placed a whole number of pixels from it, so neighbours never open a seam and a chunk shows its
+// cells exactly where they would be drawn one by one.
+struct Origin {
+    double x = 0, y = 0;
+};
+Origin grid_origin(const GameState& state) {
+    return {std::floor(-state.camera_x), std::floor(-state.camera_y)};
+}
 
-void draw_tiles(GameState& state) {
+// Coins and torches flip every few ticks: they stay out of the cached chunks and are drawn every
+// frame instead, so a flip composes nothing again.
+bool is_animated(char32_t tile) {
+    return tile == U'c' || tile == U'C' || tile == U't' || tile == U'T';
+}
+
+void draw_every_tile(GameState& state) {
     const TextMap& map = state.text_map;
+    const Origin origin = grid_origin(state);
     const auto [first_row, last_row] = visible_range(state.camera_y, state.HEIGHT, map.rows.size());
     for (long long row = first_row; row <= last_row; ++row) {
-        const double y = cell_edge(static_cast<double>(row)) - state.camera_y;
-        if (y < -tile_size || y > state.HEIGHT) continue;  // the range is exact; this guards rounding
+        const double edge_y = cell_edge(static_cast<double>(row));
+        if (edge_y - state.camera_y < -tile_size || edge_y - state.camera_y > state.HEIGHT)
+            continue;  // guards rounding
         const std::u32string& cells = map.rows[static_cast<std::size_t>(row)];
         const auto [first_col, last_col] = visible_range(state.camera_x, state.WIDTH, cells.size());
         for (long long col = first_col; col <= last_col; ++col) {
-            const double x = cell_edge(static_cast<double>(col)) - state.camera_x;
-            if (x < -tile_size || x > state.WIDTH) continue;
+            const double edge_x = cell_edge(static_cast<double>(col));
+            if (edge_x - state.camera_x < -tile_size || edge_x - state.camera_x > state.WIDTH) continue;
             if (const char* picture = tile_picture(cells[static_cast<std::size_t>(col)]))
-                platform::draw_picture(io(state), picture, x, y);
+                platform::draw_picture(io(state), picture, origin.x + edge_x, origin.y + edge_y);
         }
     }
+}
+
+// The static tiles of one chunk, drawn with the chunk's top-left corner at (x, y).
+void draw_chunk_tiles(GameState& state, long long chunk_row, long long chunk_col, double x, double y) {
+    const TextMap& map = state.text_map;
+    const long long first_row = chunk_row * chunk_cells, first_col = chunk_col * chunk_cells;
+    const long long rows = std::min<long long>(static_cast<long long>(map.rows.size()), first_row + chunk_cells);
+    for (long long row = first_row; row < rows; ++row) {
+        const std::u32string& cells = map.rows[static_cast<std::size_t>(row)];
+        const long long cols = std::min<long long>(static_cast<long long>(cells.size()), first_col + chunk_cells);
+        for (long long col = first_col; col < cols; ++col) {
+            const char32_t tile = cells[static_cast<std::size_t>(col)];
+            if (is_animated(tile)) continue;
+            if (const char* picture = tile_picture(tile))
+                platform::draw_picture(io(state), picture, x + cell_edge(static_cast<double>(col - first_col)),
+                                       y + cell_edge(static_cast<double>(row - first_row)));
+        }
+    }
+}
+
+// The visible coins and torches, from the grid's indexes of them.
+void draw_animated_tiles(GameState& state, const Origin& origin) {
+    const TextMap& map = state.text_map;
+    const auto [first_row, last_row] = visible_range(-origin.y, state.HEIGHT, map.rows.size());
+    const auto [first_col, last_col] = visible_range(-origin.x, state.WIDTH, widest_row(map));
+    const auto draw_list = [&](const std::vector<CellPos>& cells, char32_t a, char32_t b) {
+        for (long long row = first_row; row <= last_row; ++row) {
+            const CellPos from{static_cast<int>(row), static_cast<int>(first_col)};
+            for (auto it = std::lower_bound(cells.begin(), cells.end(), from);
+                 it != cells.end() && it->row == row && it->col <= last_col; ++it) {
+                // Entries may be stale: only a cell that still holds this animation is drawn.
+                const char32_t tile = map.rows[static_cast<std::size_t>(it->row)][static_cast<std::size_t>(it->col)];
+                if (tile != a && tile != b) continue;
+                if (const char* picture = tile_picture(tile))
+                    platform::draw_picture(io(state), picture, origin.x + cell_edge(it->col),
+                                           origin.y + cell_edge(it->row));
+            }
+        }
+    };
+    draw_list(map.coin_cells, U'c', U'C');
+    draw_list(map.torch_cells, U't', U'T');
+}
+
+// Far enough off screen to be invisible, near enough for any platform's own sums.
+int to_screen(double value) {
+    return static_cast<int>(std::clamp(value, -double(1 << 29), double(1 << 29)));
+}
+
+// Chunks that left the view keep this many layers for the ones coming in.
+constexpr std::size_t SPARE_LAYERS = 8;
+
+void drop_chunks(GameState& state) {
+    TileCache& cache = state.tile_cache;
+    for (const CachedChunk& chunk : cache.chunks) cache.spare.push_back(chunk.layer);
+    cache.chunks.clear();
+}
+
+// The tile layer from cached chunks; false when there are no layers to cache in.
+bool draw_cached_tiles(GameState& state) {
+    TileCache& cache = state.tile_cache;
+    const TextMap& map = state.text_map;
+    if (cache.owner != state.io) {
+        // Layers belong to the platform that made them.
+        cache.chunks.clear();
+        cache.spare.clear();
+        cache.owner = state.io;
+    }
+    if (!cache.enabled) {
+        drop_chunks(state);
+        for (const platform::Layer layer : cache.spare) platform::free_layer(io(state), layer);
+        cache.spare.clear();
+        return false;
+    }
+    if (cache.chunks.empty() && cache.spare.empty()) {
+        const std::optional<platform::Layer> layer = platform::make_layer(io(state), {chunk_pixels, chunk_pixels});
+        if (!layer) return false;
+        cache.spare.push_back(*layer);
+    }
+    if (cache.grid != map.identity.value()) {
+        // A new grid (a restart): every chunk shows the old one.
+        drop_chunks(state);
+        cache.grid = map.identity.value();
+        cache.widest_row = widest_row(map);
+    }
+
+    const Origin origin = grid_origin(state);
+    const std::size_t chunk_rows = (map.rows.size() + chunk_cells - 1) / chunk_cells;
+    const std::size_t chunk_cols = (cache.widest_row + chunk_cells - 1) / chunk_cells;
+    const auto [first_row, last_row] = visible_range(-origin.y, state.HEIGHT, chunk_rows, chunk_pixels);
+    const auto [first_col, last_col] = visible_range(-origin.x, state.WIDTH, chunk_cols, chunk_pixels);
+    for (CachedChunk& chunk : cache.chunks)
+        // One chunk of margin, so walking to and fro over a chunk edge composes nothing again.
+        chunk.near = chunk.row >= first_row - 1 && chunk.row <= last_row + 1 && chunk.col >= first_col - 1 &&
+                     chunk.col <= last_col + 1;
+    std::erase_if(cache.chunks, [&](const CachedChunk& chunk) {
+        if (!chunk.near) cache.spare.push_back(chunk.layer);
+        return !chunk.near;
+    });
+    for (long long row = first_row; row <= last_row; ++row)
+        for (long long col = first_col; col <= last_col; ++col) {
+            const double x = origin.x + static_cast<double>(col * chunk_pixels);
+            const double y = origin.y + static_cast<double>(row * chunk_pixels);
+            const std::uint32_t changes = block_changes(map, row, col);
+            auto chunk = std::find_if(cache.chunks.begin(), cache.chunks.end(),
+                                      [&](const CachedChunk& c) { return c.row == row && c.col == col; });
+            if (chunk == cache.chunks.end()) {
+                std::optional<platform::Layer> layer;
+                if (!cache.spare.empty()) {
+                    layer = cache.spare.back();
+                    cache.spare.pop_back();
+                } else {
+                    layer = platform::make_layer(io(state), {chunk_pixels, chunk_pixels});
+                }
+                if (!layer) {
+                    // Out of layers: this chunk is drawn tile by tile.
+                    draw_chunk_tiles(state, row, col, x, y);
+                    continue;
+                }
+                chunk = cache.chunks.insert(cache.chunks.end(), {row, col, *layer, changes + 1, true});
+            }
+            if (chunk->changes != changes) {
+                platform::begin_layer(io(state), chunk->layer);
+                draw_chunk_tiles(state, row, col, 0, 0);
+                platform::end_layer(io(state));
+                chunk->changes = changes;
+            }
+            platform::draw_layer(io(state), chunk->layer, to_screen(x), to_screen(y));
+        }
+    while (cache.spare.size() > SPARE_LAYERS) {
+        platform::free_layer(io(state), cache.spare.back());
+        cache.spare.pop_back();
+    }
+    draw_animated_tiles(state, origin);
+    return true;
+}
+
+}  // namespace
+
+// The screen is black below the tile layer (the draw hook fills it first), so a chunk composed
+// over black and copied as it is shows exactly what its tiles drawn one by one would.
+void draw_tiles(GameState& state) {
+    if (!draw_cached_tiles(state)) draw_every_tile(state);
 }
 
 void draw_play_field(GameState& state) {

@@ -10,19 +10,28 @@ output are kept under the artefacts folder.
 """
 
 import argparse
+import collections
+import fcntl
+import math
 import os
+import re
+import select
 import signal
+import struct
 import subprocess
 import sys
 import time
+import zlib
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from harness import (Failure, Session, audio_peak, audio_seconds, check, colour_count,  # noqa: E402
-                     difference, ink_box, load_picture, text_lines, wait_until)
+from harness import (FULL_SCALE, Failure, Session, _die_with_parent, audio_peak, audio_samples,  # noqa: E402
+                     audio_seconds, check, colour_count, difference, end_process, ink_box, load_picture,
+                     text_lines, wait_until)
 
 WHITE, RED, GOLD, ROOT = (255, 255, 255), (255, 0, 0), (255, 215, 0), (255, 0, 255)
-SILENT, AUDIBLE = 8, 500  # peak sample values
+SILENT, AUDIBLE = 8, 500  # peak sample values, in 16-bit steps
+LOUDEST_FILE = 0.5  # every sound file peaks at or below -6 dBFS (tests/sound), full scale 1.0
 PROMPT_SECONDS = 180 / 60
 NO_ENEMIES = "# the test levels have no enemies\n"
 
@@ -252,6 +261,45 @@ def play(session):
     check(game.running(), "the game ended during play")
 
 
+# Three rows of coins over a long floor: walking and jumping along them collects a coin every few
+# frames, so coin and jump effects pile up over the game track.
+COIN_ROW_LEVEL = (["X" + " " * 98 + "X"]
+                  + ["X" + " " * 4 + "c" * 92 + " " * 2 + "X"] * 2
+                  + ["XS   " + "c" * 92 + "  X", "X" * 100])
+COIN_ROW_SECONDS = 12
+
+
+@case("coin_row_headroom")
+def coin_row_headroom(session):
+    use_level(session, COIN_ROW_LEVEL)
+    display = session.open_display(1280, 720)
+    game = session.start_game()
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    started = audio_seconds(session.audio_file)
+    display.key_down("Right")
+    display.key_down("Up")  # held: a new jump at every landing
+    try:
+        wait_until(f"{COIN_ROW_SECONDS} s of the run",
+                   lambda: audio_seconds(session.audio_file) >= started + COIN_ROW_SECONDS, COIN_ROW_SECONDS + 10)
+    finally:
+        display.key_up("Up")
+        display.key_up("Right")
+    samples = audio_samples(session.audio_file, started, started + COIN_ROW_SECONDS)
+    check(samples is not None, "the run's sound was not written")
+    peak = max(max(samples), -min(samples))
+    # A sound card plays 16 bits: anything that rounds to its largest step is clipped there.
+    full = sum(1 for x in samples if abs(x) * FULL_SCALE >= FULL_SCALE - 1.5)
+    print(f"coin row: peak {peak:.4f} ({20 * math.log10(peak):.2f} dBFS), {full} samples at full scale")
+    # Louder than any one of our sound files, or the run did not pile effects on the track.
+    check(peak >= LOUDEST_FILE, f"the run never got louder than a single sound (peak {peak:.4f})")
+    check(full == 0, f"{full} samples of the run reached full scale (peak {peak:.4f})")
+    check(game.running(), "the game ended during the run")
+
+
 # --- 3. The end screens --------------------------------------------------------------------------
 
 def end_screen(session, game, screens, colour, reached):
@@ -334,6 +382,103 @@ def victory(session):
         check(line in output, f"missing the line {line!r}")
     _, reached, _ = game.wait_line(served, 1)
     end_screen(session, game, screens, GOLD, reached)
+
+
+# --- Record and replay ----------------------------------------------------------------------------
+
+REPLAYS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "replay")
+PEDESTAL_LINE = r"[QWYR] tile activated! .*"
+
+
+@case("replay_win")
+def replay_win(session):
+    """The shipped winning run, played by the game itself at four updates a frame, reaches the victory screen."""
+    display = session.open_display(1280, 720)
+    game = session.start_game(args=("--replay", os.path.join(REPLAYS, "win.txt"), "--speed", "4"))
+    wait_window(display)
+    game.wait_line(r"Y tile activated! Yellow gem consumed\. Yellow player unlocked!", 60)
+    width, height = display.width, display.height
+    session.wait_screen("the victory line", lambda shot: ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40,
+                                                                  GOLD, tolerance=10), 5)
+    served = [line for line in game.output() if line.endswith("player unlocked!")]
+    check(len(served) == 4, f"expected four figures, saw {served}")
+    game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 10)
+    display.key("Escape")
+    check(game.wait_exit(5) == 0, "the game did not end cleanly on Escape")
+
+
+@case("record_and_replay")
+def record_and_replay(session):
+    """A run recorded in the window replays to the same events; Escape ends a replay midway."""
+    use_level(session, WIN_LEVEL)
+    recording = os.path.join(session.work, "run.txt")
+    display = session.open_display(1280, 720)
+    game = session.start_game(args=("--record", recording))
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    display.key_down("Right")
+    try:
+        def all_served():
+            if any(line.startswith("R tile activated!") for line in game.output()):
+                return True
+            display.key("space")
+            return False
+        wait_until("the four pedestals to be served", all_served, 10, interval=0.03)
+    finally:
+        display.key_up("Right")
+    time.sleep(0.5)
+    display.key("Escape")
+    check(game.wait_exit(5) == 0, "the recording game did not end cleanly")
+    played = [line for line in game.output() if line.endswith("collected!") or line.endswith("unlocked!")]
+    _, _, saved = game.wait_line(r"Recorded \d+ frames to .*", 1)
+    with open(recording, encoding="utf-8") as f:
+        text = f.read()
+    check(text.startswith("# Four Figures replay, format 1\n") and "# end of replay: " in text,
+          f"the recording lacks its first or last line:\n{text[:200]}")
+
+    replayed = session.start_game(args=("--replay", recording))
+    wait_window(display)
+    replayed.wait_line(r"R tile activated! .*", 30)
+    replayed.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 10)
+    again = [line for line in replayed.output() if line.endswith("collected!") or line.endswith("unlocked!")]
+    check(again == played, f"the replay printed {again}, the run {played}")
+    check(not any(line.startswith("Warning:") for line in replayed.output()), "the same level was taken for another")
+    display.key("Escape")
+    check(replayed.wait_exit(5) == 0, "the replaying game did not end cleanly")
+
+    # On another level the replay still plays, with a warning.
+    session.write("textova_mapa.txt", "\n".join(WIN_LEVEL) + "\nX\n")
+    other = session.start_game(args=("--replay", recording))
+    other.wait_line(r"Warning: run\.txt was recorded on another level than this one; it will not play the same", 10)
+    display.key("Escape")
+    check(other.wait_exit(5) == 0, "the game did not end on Escape")
+
+    # Escape in the middle of a replay still quits.
+    midway = session.start_game(args=("--replay", os.path.join(REPLAYS, "win.txt")))
+    wait_window(display)
+    screens.wait_play_field(15)
+    display.key("Escape")
+    check(midway.wait_exit(5) == 0, "Escape did not end the replay")
+
+
+@case("replay_refused")
+def replay_refused(session):
+    """Files that are no replay stop the game with the reason, before any window opens."""
+    for name, data, reason in (
+            ("picture.txt", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", "not a replay"),
+            ("cut.txt", b"# Four Figures replay, format 1\npress space\n40 ri", "unknown held key 'ri'"),
+            ("newer.txt", b"# Four Figures replay, format 2\n10 -\n", "another version of the game")):
+        path = os.path.join(session.work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        game = session.start_game(args=("--replay", path))
+        status = game.wait_exit(10)
+        output = "\n".join(game.output())
+        check(status == 1, f"{name}: the game ended with status {status}")
+        check("Cannot play the replay: " + name in output and reason in output, f"{name}: said {output!r}")
 
 
 # --- 4. Start-up failures ------------------------------------------------------------------------
@@ -591,6 +736,200 @@ def frame_rate(session):
     rate = 1 / slope
     print(f"frame rate: {rate:.2f} frames a second over {points[-1][1]:.1f} s ({points[-1][0]} frames)")
     check(abs(rate - 60) <= 60 * 0.03, f"the game runs {rate:.2f} frames a second, not 60 within 3 %")
+
+
+# --- 7. A hostile machine ------------------------------------------------------------------------
+# Streams closed or stuck, no display, pipes and devices among the files, a picture that decodes
+# huge: each row runs the real game and says what it must do then. The game is started by hand
+# here, since its standard streams are part of what is spoiled.
+
+F_SETPIPE_SZ = 1031
+PEAK_MEMORY_LIMIT = 600 << 20  # the game plays in about 150 MB; 20000x20000 pixels took 3.5 GB
+
+
+class RawGame:
+    """The game with standard streams as a row wants them; standard output read only when it is a pipe
+    the harness keeps."""
+
+    def __init__(self, session, stdin, stdout, close_fds, env_changes, use_display):
+        env = dict(session.display.env if use_display else os.environ)
+        for name in ("SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        if not use_display:
+            env.pop("DISPLAY", None)
+        env["SDL_AUDIODRIVER"] = "dummy"
+        env.update(env_changes)
+
+        def prepare():
+            _die_with_parent()
+            for fd in close_fds:
+                os.close(fd)
+
+        self.process = subprocess.Popen([session.path("four-figures")], cwd=os.path.dirname(session.folder), env=env,
+                                        stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL, preexec_fn=prepare)
+
+    def peak_memory(self):
+        with open(f"/proc/{self.process.pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1]) * 1024
+        return 0
+
+    def close(self):
+        end_process(self.process)
+
+
+def fifo(session, name):
+    os.remove(session.path(name))
+    os.mkfifo(session.path(name))
+
+
+def link(session, name, target):
+    os.remove(session.path(name))
+    os.symlink(target, session.path(name))
+
+
+def huge_png(session, name, side=20000):
+    """A grey PNG of side x side pixels, a few hundred kilobytes on disk."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+    packer = zlib.compressobj(9)
+    row = b"\0" * (side + 1)
+    data = b"".join(packer.compress(row) for _ in range(side)) + packer.flush()
+    with open(session.path(name), "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", side, side, 8, 0, 0, 0, 0))
+                  + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+
+
+Row = collections.namedtuple("Row", "name spoil streams env display outcome line after_title",
+                             defaults=(None, "pipe", {}, True, "plays", None, None))
+NO_WIN_TRACK = lambda session: os.remove(session.path("sounds", "win.ogg"))  # noqa: E731 - a line at start-up
+NOT_A_FILE = "not a regular file"
+NO_DISPLAY = r".*; to run the game without a window on purpose, set SDL_VIDEODRIVER=offscreen or SDL_VIDEODRIVER=dummy"
+HOSTILE = [
+    # Standard streams: the game plays and quits on Escape whatever they are.
+    Row("closed_streams", NO_WIN_TRACK, streams="closed"),
+    Row("gone_reader", NO_WIN_TRACK, streams="gone"),
+    Row("stuck_reader", NO_WIN_TRACK, streams="stuck"),
+    # No display, unless a driver was chosen by hand: a line and status 1.
+    Row("no_display", display=False, outcome="stops", line=r"Could not start the video system: no display is set" + NO_DISPLAY),
+    Row("unreachable_display", display=False, env={"DISPLAY": ":250"}, outcome="stops",
+        line=r"Could not start the video system: the display DISPLAY=:250 cannot be reached" + NO_DISPLAY),
+    Row("headless_by_hand", display=False, env={"SDL_VIDEODRIVER": "offscreen"}, outcome="runs"),
+    # Pipes and devices in place of files: refused at once, with the line of their kind.
+    Row("pipe_effect", lambda session: fifo(session, "sounds/sfx_jump.ogg"), outcome="stops",
+        line=f"Could not load sound effect sounds/sfx_jump.ogg: {NOT_A_FILE}"),
+    Row("zero_effect", lambda session: link(session, "sounds/sfx_coin.ogg", "/dev/zero"), outcome="stops",
+        line=f"Could not load sound effect sounds/sfx_coin.ogg: {NOT_A_FILE}"),
+    Row("pipe_font", lambda session: fifo(session, "FreeSansBold.ttf"), outcome="stops",
+        line=f"Could not load the font FreeSansBold.ttf: {NOT_A_FILE}"),
+    Row("pipe_icon", lambda session: fifo(session, "icon.png"), line=f"Could not load icon: {NOT_A_FILE}"),
+    Row("pipe_title_track", lambda session: fifo(session, "sounds/intro.ogg"),
+        line="Warning: intro.ogg not found in sounds folder"),
+    Row("game_track_turns_pipe", after_title=lambda session: fifo(session, "sounds/first.ogg"),
+        line=f"Could not play music sounds/first.ogg: {NOT_A_FILE}"),
+    # Pictures that decode huge: refused by their header.
+    Row("huge_character", lambda session: huge_png(session, "images/postava/character_green_walk_al.png"),
+        outcome="stops", line=r"Could not load the character picture images/postava/character_green_walk_al.png: "
+                              r"the picture is 20000x20000 pixels, .*"),
+    Row("huge_title_picture", lambda session: huge_png(session, "images/intro_image.jpg")),
+]
+
+
+def run_row(session, row):
+    if row.spoil:
+        row.spoil(session)
+    if row.display:
+        display = session.open_display(1280, 720)
+    read_end = None
+    stdin, stdout, close_fds = subprocess.DEVNULL, subprocess.PIPE, ()
+    if row.streams == "closed":
+        stdout, close_fds = subprocess.DEVNULL, (0, 1)
+    elif row.streams in ("gone", "stuck"):
+        read_end, stdout = os.pipe()
+        if row.streams == "gone":
+            os.close(read_end)
+            read_end = None
+        else:
+            # A pipe of one page, already full, that nobody reads.
+            fcntl.fcntl(stdout, F_SETPIPE_SZ, 4096)
+            os.set_blocking(stdout, False)
+            try:
+                while True:
+                    os.write(stdout, b"x" * 512)
+            except BlockingIOError:
+                pass
+            os.set_blocking(stdout, True)
+    game = RawGame(session, stdin, stdout, close_fds, row.env, row.display)
+    session.games.append(game)
+    if stdout not in (subprocess.PIPE, subprocess.DEVNULL):
+        os.close(stdout)  # the game holds the write end now
+    try:
+        if row.outcome == "stops":
+            try:
+                out, _ = game.process.communicate(timeout=10)
+            except subprocess.TimeoutExpired:
+                raise Failure("the game was still running 10 s later") from None
+            lines = out.decode(errors="replace").splitlines()
+            check(game.process.returncode == 1, f"exit status {game.process.returncode}, expected 1; printed {lines}")
+            check(lines and re.fullmatch(row.line, lines[-1]), f"the last line is not {row.line!r}: {lines}")
+            check(not row.display or not display.windows(), "a window was opened")
+            return
+        if row.outcome == "runs":
+            time.sleep(2)
+            check(game.process.poll() is None, f"the game ended with status {game.process.poll()}")
+            return
+        wait_window(display)
+        time.sleep(0.5)
+        if row.after_title:
+            row.after_title(session)
+            display.key("Return")
+        if row.line:
+            wait_line(game, row.line, 5)
+        # The first frames decode the title picture: the memory is watched over them and to the end.
+        peak = 0
+        for _ in range(30):
+            peak = max(peak, game.peak_memory())
+            time.sleep(0.05)
+        display.key("Escape")
+        deadline = time.monotonic() + 5
+        while game.process.poll() is None and time.monotonic() < deadline:
+            try:
+                peak = max(peak, game.peak_memory())
+            except OSError:  # it ended meanwhile
+                pass
+            time.sleep(0.05)
+        check(game.process.poll() is not None, "Escape did not end the game within 5 s")
+        check(game.process.returncode == 0, f"exit status {game.process.returncode}, expected 0")
+        check(peak < PEAK_MEMORY_LIMIT, f"the game took {peak >> 20} MB")
+    finally:
+        if read_end is not None:
+            os.close(read_end)
+
+
+def wait_line(game, pattern, timeout):
+    """Reads standard output until a line matches `pattern`, leaving the rest unread."""
+    seen = []
+    deadline = time.monotonic() + timeout
+    stream = game.process.stdout
+    buffered = b""
+    while time.monotonic() < deadline:
+        ready, _, _ = select.select([stream], [], [], 0.1)
+        if not ready:
+            continue
+        chunk = os.read(stream.fileno(), 65536)
+        if not chunk:
+            break
+        *complete, buffered = (buffered + chunk).split(b"\n")
+        for line in complete:
+            seen.append(line.decode(errors="replace"))
+            if re.fullmatch(pattern, seen[-1]):
+                return
+    raise Failure(f"no line {pattern!r} within {timeout:g} s; printed {seen}")
+
+
+for _row in HOSTILE:
+    CASES["hostile_" + _row.name] = ((lambda row: lambda session: run_row(session, row))(_row), False)
 
 
 # --- Running a case ------------------------------------------------------------------------------

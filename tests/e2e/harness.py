@@ -21,7 +21,6 @@ import zlib
 
 GAME_TITLE = "Four Figures"
 AUDIO_RATE = 44100
-AUDIO_FRAME_BYTES = 4  # signed 16-bit stereo
 
 
 class Failure(Exception):
@@ -217,24 +216,38 @@ def colour_count(shot, colour, step=4):
 
 
 # --- Sound ---------------------------------------------------------------------------------------
+# The game mixes in 32-bit float, stereo, and the disk driver writes exactly that. Levels are given in
+# 16-bit steps (full scale 32768), the units a sound card plays.
 
-def audio_peak(path, start_seconds=0.0, end_seconds=None):
-    """The largest absolute sample in a span of the disk driver's output (None when the span is not written)."""
+AUDIO_FRAME_BYTES = 8
+FULL_SCALE = 32768
+
+
+def audio_samples(path, start_seconds=0.0, end_seconds=None):
+    """The samples of a span of the disk driver's output, interleaved, as written: full scale is 1.0
+    (None when the span is not written)."""
     try:
         size = os.path.getsize(path)
     except OSError:
         return None
+    size -= size % AUDIO_FRAME_BYTES  # the driver may be half way through a write
     first = int(start_seconds * AUDIO_RATE) * AUDIO_FRAME_BYTES
     last = size if end_seconds is None else int(end_seconds * AUDIO_RATE) * AUDIO_FRAME_BYTES
     if first < 0 or last > size or first >= last:
         return None
     with open(path, "rb") as f:
         f.seek(first)
-        samples = array.array("h")
+        samples = array.array("f")
         samples.frombytes(f.read(last - first))
     if sys.byteorder != "little":
         samples.byteswap()
-    return max(max(samples), -min(samples))
+    return samples
+
+
+def audio_peak(path, start_seconds=0.0, end_seconds=None):
+    """The largest absolute sample in a span, in 16-bit steps (None when the span is not written)."""
+    samples = audio_samples(path, start_seconds, end_seconds)
+    return None if samples is None else max(max(samples), -min(samples)) * FULL_SCALE
 
 
 def audio_seconds(path):
@@ -352,7 +365,7 @@ class Game:
     """One run of the game's executable, its standard output read line by line as it comes."""
 
     def __init__(self, folder, display=None, audio="disk", audio_file=None, stdin=subprocess.DEVNULL,
-                 log_dir=None):
+                 log_dir=None, args=()):
         env = dict(display.env if display else os.environ)
         for name in ("SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE"):
             env.pop(name, None)
@@ -369,7 +382,7 @@ class Game:
         self._lock = threading.Lock()
         self._changed = threading.Condition(self._lock)
         # Started from outside its folder: the game must find its files by its own location.
-        self.process = subprocess.Popen([os.path.join(folder, "four-figures")], cwd=os.path.dirname(folder),
+        self.process = subprocess.Popen([os.path.join(folder, "four-figures"), *args], cwd=os.path.dirname(folder),
                                         env=env, stdin=stdin, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                         preexec_fn=_die_with_parent)
         self._readers = [threading.Thread(target=self._read_stdout, daemon=True),
@@ -489,8 +502,8 @@ class Session:
         self.display = Display(width, height, os.path.join(self.work, "xvfb.log"))
         return self.display
 
-    def start_game(self, audio="disk", stdin=subprocess.DEVNULL):
-        game = Game(self.folder, self.display, audio, self.audio_file, stdin, log_dir=self.work)
+    def start_game(self, audio="disk", stdin=subprocess.DEVNULL, args=()):
+        game = Game(self.folder, self.display, audio, self.audio_file, stdin, log_dir=self.work, args=args)
         self.games.append(game)
         return game
 

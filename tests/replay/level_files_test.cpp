@@ -18,7 +18,8 @@ namespace {
 
 struct ShippedLevel : ::testing::Test {
     void SetUp() override {
-        MapLoadResult loaded = load_text_map((replay::assets_folder() / "textova_mapa.txt").string());
+        platform::Platform io;
+        MapLoadResult loaded = load_text_map(io, (replay::assets_folder() / "textova_mapa.txt").string());
         ASSERT_TRUE(loaded.map) << loaded.error;
         map = std::move(*loaded.map);
         EnemyListResult list = parse_enemy_list(replay::read_text_file(replay::assets_folder() / "enemy.txt"));

@@ -37,7 +37,8 @@ long count_prefix(const std::vector<std::string>& lines, const std::string& pref
 void expect_fresh_title(replay::GameRun& run) {
     const GameState& s = run.state;
     EXPECT_EQ(current_phase(s), Phase::title);
-    MapLoadResult file = load_text_map("textova_mapa.txt");
+    platform::Platform io;
+    MapLoadResult file = load_text_map(io, "textova_mapa.txt");
     ASSERT_TRUE(file.map);
     EXPECT_EQ(s.text_map.rows, file.map->rows) << "the level is not as in its file";
     const std::vector<Enemy> fresh = parse_enemy_list(replay::read_text_file("enemy.txt")).enemies;

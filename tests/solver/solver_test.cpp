@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "XXXXXXXXXXXXXXXXXXXXXX"},
                    false,
                    {"the red key", "the red door", "the yellow gem", "the yellow gem's pedestal Y"},
-                   "the red key at row 2, column 12 is out of reach; the nearest point reached is row 2, column 10"},
+                   "the red key at row 2, column 12 is out of reach (the nearest point reached is row 2, column 10)"},
         Unwinnable{"gap_of_four_tiles",
                    {"XXXXXXXXXXXXXXXXXXX",  //
                     "X                 X",  //

@@ -30,7 +30,8 @@ for name in "${effects[@]}" "${tracks[@]}"; do
     while read -r key value; do m[$name.$key]=$value; done <<<"$out"
     echo "$name: $(tr '\n' ' ' <<<"$out")"
     expect "$name: 44100 Hz" "${m[$name.rate]} == 44100"
-    expect "$name: peak at or below -1 dBFS" "${m[$name.peak_db]} <= -1"
+    # Headroom: a track and an effect together then stay under the game's output limiter (-3 dBFS).
+    expect "$name: peak at or below -6 dBFS" "${m[$name.peak_db]} <= -6"
 done
 
 for name in "${effects[@]}"; do

@@ -36,10 +36,7 @@ struct GameFolder {
         return start_with_files_as_they_are();
     }
 
-    std::optional<int> start_with_files_as_they_are() {
-        std::istringstream no_input;
-        return start_up(state, no_input);
-    }
+    std::optional<int> start_with_files_as_they_are() { return start_up(state); }
 
     std::vector<std::string> lines() { return std::exchange(io.lines, {}); }
 };

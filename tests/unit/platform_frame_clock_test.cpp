@@ -148,3 +148,61 @@ TEST(FrameClock, MakesNoIntervalCallsWithoutAnInterval) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Paced {
+    long updates = 0, draws = 0;
+    int longest_skip = 0;
+};
+
+// Frames whose update costs `update` ticks and whose picture costs `picture` more, for 10 s.
+Paced run_for_ten_seconds(std::uint64_t update, std::uint64_t picture) {
+    FrameClock clock({}, START);
+    std::uint64_t now = START;
+    Paced paced;
+    int skipped = 0;
+    for (;;) {
+        if (const std::uint64_t wait = clock.ticks_to_wait(now)) now += wait;
+        if (now >= START + 10 * NS) return paced;
+        const FrameStart start = clock.begin_frame(now);
+        ++paced.updates;
+        now += update;
+        if (start.draw) {
+            ++paced.draws;
+            now += picture;
+            skipped = 0;
+        } else {
+            paced.longest_skip = std::max(paced.longest_skip, ++skipped);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(FrameClock, ASlowMachineSkipsPicturesButKeepsThePace) {
+    struct Case {
+        const char* name;
+        std::uint64_t update, picture;
+        long draws_at_least, draws_at_most;
+    };
+    for (const Case& c :
+         {Case{"keeps up", 1 * MS, 14 * MS, 600, 600}, Case{"pictures take 25 ms", 1 * MS, 24 * MS, 380, 420},
+          Case{"pictures take 50 ms", 1 * MS, 49 * MS, 180, 210}}) {
+        const Paced paced = run_for_ten_seconds(c.update, c.picture);
+        // Every update of the ten seconds runs (a few may still be due at the end): the game
+        // never plays slower.
+        EXPECT_NEAR(static_cast<double>(paced.updates), 600, 4) << c.name;
+        EXPECT_GE(paced.draws, c.draws_at_least) << c.name;
+        EXPECT_LE(paced.draws, c.draws_at_most) << c.name;
+        EXPECT_LE(paced.longest_skip, 4) << c.name;
+    }
+}
+
+TEST(FrameClock, AMachineFarTooSlowStillDrawsEveryFewFrames) {
+    // Pictures of 200 ms: after four skipped pictures one is drawn anyway, and the schedule
+    // gives up on the frames it cannot make up rather than bursting.
+    const Paced paced = run_for_ten_seconds(1 * MS, 200 * MS);
+    EXPECT_EQ(paced.longest_skip, 4);
+    EXPECT_GE(paced.draws, 40);
+}

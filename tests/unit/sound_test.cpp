@@ -133,7 +133,7 @@ TEST(SoundLoading, EffectsAreRequiredAndEachMissingTrackWarns) {
 
     std::filesystem::remove(folder.path / "sounds/sfx_gem.ogg");
     EXPECT_FALSE(load_sounds(game.state, error));
-    EXPECT_EQ(error, "Could not load sound effect sounds/sfx_gem.ogg: cannot read sounds/sfx_gem.ogg");
+    EXPECT_EQ(error, "Could not load sound effect sounds/sfx_gem.ogg: No such file or directory");
 }
 
 }  // namespace

@@ -27,14 +27,14 @@ struct Startup {
     fixture::TempFolder folder;
     platform::Platform io;
     GameState state;
-    std::istringstream input{"\n"};
     Startup() {
         write_game_folder(folder);
         io.application_folder = folder.path.string();
         io.display = {1920, 1080};
+        io.input_lines = {""};
         state.io = &io;
     }
-    std::optional<int> run() { return start_up(state, input); }
+    std::optional<int> run() { return start_up(state); }
 };
 
 TEST(Startup, ReadyToPlayWithEveryStartValue) {
@@ -84,9 +84,10 @@ TEST(Startup, WhatStopsItNamesTheProblem) {
         {"map not UTF-8", [](Startup& s) { s.folder.write("textova_mapa.txt", "ab\xff"); },
          "Could not load the level: textova_mapa.txt is not valid UTF-8 text (byte 0xFF at offset 2)"},
         {"effect", [](Startup& s) { fs::remove(s.folder.path / "sounds/sfx_hurt.ogg"); },
-         "Could not load sound effect sounds/sfx_hurt.ogg: cannot read sounds/sfx_hurt.ogg"},
+         "Could not load sound effect sounds/sfx_hurt.ogg: No such file or directory"},
         {"character", [](Startup& s) { fs::remove(s.folder.path / "images/postava/character_green_walk_al.png"); },
-         "Could not load the character picture images/postava/character_green_walk_al.png: cannot read "},
+         "Could not load the character picture images/postava/character_green_walk_al.png: No such file or "
+         "directory"},
         {"sound system", [](Startup& s) { s.io.audio_works = false; },
          "Could not start the sound system: no audio device in this test (set SDL_AUDIODRIVER=dummy to run the game "
          "without sound)"},
@@ -101,25 +102,48 @@ TEST(Startup, WhatStopsItNamesTheProblem) {
 }
 
 TEST(Startup, MissingFoldersAreListed) {
-    for (const auto& [remove, list] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{"images", "sounds"}, "['images', 'sounds']"}, {{"sounds"}, "['sounds']"}}) {
+    // Only a folder counts: a file or a dangling link of the name failed later and less clearly.
+    const struct {
+        const char* what;
+        std::function<void(Startup&)> spoil;
+        std::string list;
+    } cases[] = {
+        {"both", [](Startup& s) { fs::remove_all(s.folder.path / "images"), fs::remove_all(s.folder.path / "sounds"); },
+         "['images', 'sounds']"},
+        {"sounds", [](Startup& s) { fs::remove_all(s.folder.path / "sounds"); }, "['sounds']"},
+        {"a file named sounds",
+         [](Startup& s) {
+             fs::remove_all(s.folder.path / "sounds");
+             s.folder.write("sounds", "not a folder");
+         },
+         "['sounds']"},
+        {"a dangling link named images",
+         [](Startup& s) {
+             fs::remove_all(s.folder.path / "images");
+             fs::create_symlink(s.folder.path / "gone", s.folder.path / "images");
+         },
+         "['images']"},
+    };
+    for (const auto& c : cases) {
         Startup s;
-        for (const std::string& name : remove) fs::remove_all(s.folder.path / name);
-        EXPECT_EQ(s.run(), 1);
-        ASSERT_EQ(s.io.lines.size(), 3u);
-        EXPECT_EQ(s.io.lines[0], "ERROR: Missing required directories: " + list);
-        EXPECT_EQ(s.io.lines[1], "Current directory: " + s.folder.path.string());
-        EXPECT_EQ(s.io.lines[2].rfind("Directory contents: [", 0), 0u);
+        c.spoil(s);
+        EXPECT_EQ(s.run(), 1) << c.what;
+        ASSERT_EQ(s.io.lines.size(), 3u) << c.what;
+        EXPECT_EQ(s.io.lines[0], "ERROR: Missing required directories: " + c.list) << c.what;
+        EXPECT_EQ(s.io.lines[1], "Current directory: " + s.folder.path.string()) << c.what;
+        EXPECT_EQ(s.io.lines[2].rfind("Directory contents: [", 0), 0u) << c.what;
+        EXPECT_EQ(s.io.prompts, "Press Enter to exit...") << c.what;
     }
 }
 
-TEST(Startup, AFileNamedLikeAFolderCounts) {
+TEST(Startup, AFolderNameWithControlCharactersStaysOnItsLine) {
     Startup s;
-    fs::remove_all(s.folder.path / "sounds");
-    s.folder.write("sounds", "not a folder");
+    const fs::path odd = s.folder.path / "two\nlines\x1b[2J";
+    fs::create_directory(odd);
+    s.io.application_folder = odd.string();
     EXPECT_EQ(s.run(), 1);
-    ASSERT_EQ(s.io.lines.size(), 1u);
-    EXPECT_EQ(s.io.lines[0].rfind("Could not load sound effect sounds/sfx_jump.ogg", 0), 0u) << "past the folder check";
+    ASSERT_EQ(s.io.lines.size(), 3u);
+    EXPECT_EQ(s.io.lines[1], "Current directory: " + s.folder.path.string() + "/two\\nlines\\x1b[2J");
 }
 
 // The real executable, copied alone into an empty folder: its own folder lacks both data folders.

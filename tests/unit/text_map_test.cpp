@@ -84,7 +84,8 @@ TEST(TextMap, InvalidUtf8NamesTheFileAndTheOffset) {
 
 TEST(TextMap, MissingFileIsAnErrorNamingIt) {
     fixture::TempFolder folder;
-    MapLoadResult result = load_text_map("textova_mapa.txt");
+    platform::Platform io;
+    MapLoadResult result = load_text_map(io, "textova_mapa.txt");
     EXPECT_FALSE(result.map);
     EXPECT_EQ(result.error, "Cannot read textova_mapa.txt: No such file or directory");
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "level/enemies.h"
 #include "level/tile_animation.h"
 #include "shell/hooks.h"
@@ -56,8 +58,10 @@ TEST(TileLayer, VisitsOnlyWhatTheFullWalkWouldDraw) {
         for (std::size_t r = 0; r < rows.size(); ++r)
             for (std::size_t c = 0; c < rows[r].size(); ++c) {
                 const double x = static_cast<double>(c) * 64 - cx, y = static_cast<double>(r) * 64 - cy;
+                // Tiles sit whole pixels from the grid's corner, which lies at floor(-camera).
                 if (x >= -64 && x <= 1280 && y >= -64 && y <= 720 && rows[r][c] != ' ' && rows[r][c] != 'S')
-                    expected.push_back({x, y});
+                    expected.push_back(
+                        {static_cast<double>(c) * 64 + std::floor(-cx), static_cast<double>(r) * 64 + std::floor(-cy)});
             }
         std::vector<std::pair<double, double>> got;
         for (const auto& p : pictures(game)) got.push_back(p.second);

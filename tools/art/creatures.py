@@ -7,7 +7,7 @@ which way it is mirrored, so highlights and rims still fall on the top-left.
 import math
 
 from svg import (CREAM, EYE_WHITE, GOLD, GREEN, INK, PINK, PURPLE, RED, SHELL, TEAL, WHITE, WING,
-                 YELLOW, Pal, capsule, circle, ellipse, f, line, mirrored, path, poly, rect, shaded, group, mix)
+                 YELLOW, Pal, capsule, circle, ellipse, f, halo, line, mirrored, path, poly, rect, shaded, group, mix)
 
 FIGURE_COLOURS = {'pink': PINK, 'purple': PURPLE, 'yellow': YELLOW, 'green': GREEN}
 
@@ -38,20 +38,10 @@ def shine_x(doc, x, d):
 
 # ---------------------------------------------------------------- the hero and the figures
 
-def sprout(doc, pal, x, y, s=1.0):
-    leaf = Pal(mix(GREEN.fill, '#ffffff', 0.15))
-    out = line([(x, y + 4 * s), (x + 0.5 * s, y - 2 * s)], GREEN.line, 2.6 * s)
-    out += shaded(doc, [ellipse(x + 5.5 * s, y - 3.5 * s, 6 * s, 3 * s, -25)], leaf, lit=(1, 1), dark=(1, 1.2),
-                  ow=2.2)
-    out += shaded(doc, [ellipse(x - 4.2 * s, y - 2.8 * s, 4.5 * s, 2.4 * s, 30)], leaf, lit=(1, 1), dark=(1, 1.2),
-                  ow=2.2)
-    return out
-
-
 def accessory(doc, name, pal, cx, top, s=1.0):
     """What tells the four figures apart at a glance, worn on top of the head."""
     if name == 'hero':
-        return sprout(doc, pal, cx - 1 * s, top + 1 * s, s)
+        return ''  # the hero's cap is drawn with the head (hero_cap)
     if name == 'green':
         x, y = cx + 7 * s, top + 2 * s
         petal = Pal('#fff4fb')
@@ -84,13 +74,16 @@ def accessory(doc, name, pal, cx, top, s=1.0):
     return ''
 
 
-# Poses: far leg, near leg (hip, foot); far arm, near arm (shoulder, hand); body bob; lift of
-# the feet on the ground. Arms hang at the body's sides so the silhouette stays clear.
+# Poses: far leg, near leg (hip, foot, or hip, knee, foot); far arm, near arm (shoulder, hand);
+# body bob; lift of the feet on the ground. Arms hang at the body's sides so the silhouette
+# stays clear. The two walking frames are the two ends of a stride, so each limb swaps sides
+# between them: a wide step with the near leg ahead, then the near leg swinging through
+# behind, its foot off the ground, while the far leg takes the weight.
 POSES = {
-    'walk_a': dict(legs=(((28, 43), (22.5, 53)), ((36, 43), (41.5, 53))),
-                   arms=(((25, 35), (17, 41)), ((39, 35), (47, 39.5))), bob=0.0, lift=0.0),
-    'walk_b': dict(legs=(((29, 43), (29.5, 53)), ((35.5, 43), (39, 47.5))),
-                   arms=(((25, 35), (18.5, 37.5)), ((39, 35), (44.5, 43.5))), bob=-1.5, lift=0.0),
+    'walk_a': dict(legs=(((28, 43), (18.5, 53)), ((36, 43), (46, 53))),
+                   arms=(((25, 35), (45, 40)), ((39, 35), (17.5, 41))), bob=0.0, lift=0.0),
+    'walk_b': dict(legs=(((29, 43), (35, 53)), ((35.5, 43), (31, 48.5), (23, 46.5))),
+                   arms=(((25, 35), (16.5, 39.5)), ((39, 35), (48, 37.5))), bob=-3.0, lift=0.0),
     'stand': dict(legs=(((28, 43), (26.5, 53)), ((36, 43), (37.5, 53))),
                   arms=(((25, 35), (18.5, 42)), ((39, 35), (45.5, 42))), bob=0.0, lift=0.0),
     'jump': dict(legs=(((28, 43), (24, 53)), ((36, 43), (43, 45))),
@@ -121,8 +114,11 @@ def hero_body(doc, pal, pose, name='hero'):
         out.append(_scarf(doc, pose, bob))
     hy = 22.5 + bob
     out.append(shaded(doc, [ellipse(32, hy, 16, 13)], pal, lit=(2.5, 3), dark=(3, 4)))
-    out.append(gloss(doc, shine_x(doc, 32, 8.5), hy - 7.5, 4, 2.5, pal.glint, 0.75))
-    out.append(accessory(doc, name, pal, 32, hy - 13, 0.7))
+    if name == 'hero':
+        out.append(hero_cap(doc, hy))
+    else:
+        out.append(gloss(doc, shine_x(doc, 32, 8.5), hy - 7.5, 4, 2.5, pal.glint, 0.75))
+        out.append(accessory(doc, name, pal, 32, hy - 13, 0.7))
     # the face looks the way the figure goes
     look_y = -0.6 if jumping else 0.4
     out.append(eye(doc, 35, hy - 2, 4.4, 5.4, 1.5, look_y))
@@ -137,6 +133,22 @@ def hero_body(doc, pal, pose, name='hero'):
 
 
 SCARF = Pal(RED.fill)
+
+
+def hero_cap(doc, hy):
+    """The hero's red cap, its peak pointing the way he goes: with the scarf it tells him from
+    every other figure at a glance."""
+    y = hy - 5.5
+    crown = path('M16.4,%s C16.4,%s 23,%s 32,%s C41,%s 47.6,%s 47.6,%s Z' % (
+        f(y), f(y - 8), f(hy - 14.5), f(hy - 14.5), f(hy - 14.5), f(y - 8), f(y)))
+    out = shaded(doc, [crown], SCARF, lit=(2, 2.5), dark=(2, 2.5), ow=2.5,
+                 extra=rect(16, y - 3.2, 32, 3.2).svg(fill=SCARF.shade))
+    out += shaded(doc, [path('M44,%s C50,%s 56,%s 56.5,%s C55,%s 49,%s 44,%s Z' % (
+        f(y - 3), f(y - 3.5), f(y - 1.5), f(y + 0.5), f(y + 2), f(y + 2), f(y + 1)))],
+        SCARF, lit=(0.8, 0.8), dark=(0.8, 1.2), ow=2.2)
+    out += circle(32, hy - 14.5, 2.2).svg(fill=WHITE, stroke=SCARF.line, stroke_width=1.5)
+    out += gloss(doc, shine_x(doc, 32, 7), hy - 11, 3.5, 1.8, SCARF.glint, 0.7)
+    return out
 
 
 def _scarf(doc, pose, bob):
@@ -159,11 +171,17 @@ def _arm(doc, arm, bob, pal):
 
 
 def _leg(doc, leg, bob, foot_y, pal):
-    (hx, hy), (fx, fy) = leg
+    hip, *knee, (fx, fy) = leg
     fy = foot_y(fy)
+    joints = [(hip[0], hip[1] + bob)] + [(x, y + bob) for x, y in knee] + [(fx, fy - 2)]
     shoe = Pal(mix(pal.fill, pal.line, 0.75))
-    out = shaded(doc, capsule(hx, hy + bob, fx, fy - 2, 3), pal, lit=(0.8, 0.8), dark=(1, 1.2), ow=2.5)
-    out += shaded(doc, [ellipse(fx + 1.8, fy, 5, 3)], shoe, lit=(1, 1.2), dark=(1, 1.4))
+    limb = []
+    for (x1, y1), (x2, y2) in zip(joints, joints[1:]):
+        limb += capsule(x1, y1, x2, y2, 3)
+    out = shaded(doc, limb, pal, lit=(0.8, 0.8), dark=(1, 1.2), ow=2.5)
+    # a foot off the ground points its toe down and back
+    toe = ellipse(fx + 0.5, fy, 4.6, 2.8, 35) if knee else ellipse(fx + 1.8, fy, 5, 3)
+    out += shaded(doc, [toe], shoe, lit=(1, 1.2), dark=(1, 1.4))
     return out
 
 
@@ -172,11 +190,10 @@ def hero_tile(doc, pose, left):
     return mirrored(doc, 64, draw) if left else draw()
 
 
-def portrait(doc, name):
+def portrait_face(doc, name):
     """Head and shoulders of one of the four figures, facing the viewer."""
     pal = FIGURE_COLOURS[name]
-    out = [ellipse(32, 60, 20, 2.5).svg(fill='#000000', opacity=0.25)]
-    out.append(shaded(doc, [path('M11,61 C11,49 19,43 32,43 C45,43 53,49 53,61 Z')], pal, lit=(2.5, 3), dark=(3, 3)))
+    out = [shaded(doc, [path('M11,61 C11,49 19,43 32,43 C45,43 53,49 53,61 Z')], pal, lit=(2.5, 3), dark=(3, 3))]
     out.append(shaded(doc, [ellipse(32, 31, 20, 17.5)], pal, lit=(3, 3.5), dark=(3.5, 4.5)))
     out.append(gloss(doc, 21, 20, 5, 3, pal.glint, 0.75))
     out.append(accessory(doc, name, pal, 32, 14, 1.1))
@@ -188,12 +205,38 @@ def portrait(doc, name):
     return ''.join(out)
 
 
+FRAME = Pal('#f9b81c', dark='#5a2000', line=0.5)
+STAND = Pal('#8a93a8', dark='#141a2a', line=0.5)
+
+
+def portrait(doc, name):
+    """A figure waiting on its pedestal: its portrait in a round gold frame on a stone stand.
+    Framed and seen from the front, it reads as a keepsake to free, never as a second hero."""
+    pal = FIGURE_COLOURS[name]
+    cx, cy, r = 32, 27.5, 22
+    out = [shaded(doc, [path('M18,59 L21,51 L43,51 L46,59 Z'), rect(24, 44, 16, 9, 2)], STAND,
+                  lit=(1.5, 2), dark=(1.5, 2))]
+    out.append(shaded(doc, [circle(cx, cy, r)], FRAME, lit=(2.5, 3), dark=(2.5, 3.5)))
+    inner = [circle(cx, cy, r - 5)]
+    backdrop = mix(pal.fill, '#ffffff', 0.72)
+    clip = doc.clip(inner)
+    face = group(portrait_face(doc, name), cx - 32 * 0.78, cy - 29 * 0.78, 0.78)
+    out.append(inner[0].svg(fill=backdrop, stroke=FRAME.line, stroke_width=2))
+    out.append('<g clip-path="url(#%s)">%s</g>' % (clip, face))
+    out.append(circle(cx, cy, r - 5).svg(fill='none', stroke=FRAME.shade, stroke_width=1.6))
+    out.append(gloss(doc, 19, 13, 4, 2, FRAME.glint, 0.9))
+    # ringed in dark like every heads-up picture: it shows in the heads-up display too
+    return ellipse(32, 61, 17, 2.4).svg(fill='#000000', opacity=0.3) + halo(doc, ''.join(out))
+
+
 def icon(doc):
     bg = doc.gradient([(0, '#35527f'), (1, '#1d2c4a')])
     out = [rect(1, 1, 62, 62, 14).svg(fill='url(#%s)' % bg)]
     out.append(shaded(doc, [ellipse(32, 36, 25, 21)], GREEN, lit=(2.5, 3), dark=(3, 4)))
     out.append(gloss(doc, 18, 24, 5, 3, GREEN.glint, 0.75))
-    out.append(sprout(doc, GREEN, 31, 15, 1.3))
+    # the hero's cap, as he wears it in play
+    k = 1.3
+    out.append(group(hero_cap(doc, 22.5), 32 - 32 * k, 13 - 8 * k, k))
     out.append(eye(doc, 24, 34, 6.5, 8, 1.2, 0.5))
     out.append(eye(doc, 40, 34, 6.5, 8, 1.2, 0.5))
     out.append(smile(25, 45.5, 32, 52, 39, 45.5, 3))
@@ -209,9 +252,9 @@ def brow(x1, y1, x2, y2):
 def slime(doc, frame):
     # the crown leans back, the face sits low at the front: it creeps toward the left
     if frame == 'a':   # stretched up
-        top, half = 22, 21
+        top, half = 18, 19
     else:              # squashed down
-        top, half = 31, 26
+        top, half = 33, 28
     base_y, peak = 59, 35
     x0, x1 = 32 - half, 32 + half
     d = 'M%s,%s C%s,%s %s,%s %s,%s C%s,%s %s,%s %s,%s Z' % (
@@ -243,9 +286,10 @@ def bee(doc, frame):
     out.append(shaded(doc, [ellipse(37, 38, 17, 13)], body, lit=(2.5, 3), dark=(3, 4), extra=stripes))
     out.append(shaded(doc, [circle(19, 36, 11)], body, lit=(2.5, 3), dark=(3, 3.5)))
     out.append(gloss(doc, shine_x(doc, 19, 3), 29, 3.5, 2.2, body.glint))
-    for x1, x2 in ((15, 9), (21, 19)):
-        out.append(line([(x1, 27), (x2, 18)], INK, 2))
-        out.append(circle(x2, 18, 2.2).svg(fill=INK))
+    tip_y = 18 if frame == 'a' else 21
+    for x1, x2 in ((15, 9 if frame == 'a' else 6), (21, 19 if frame == 'a' else 15)):
+        out.append(line([(x1, 27), (x2, tip_y)], INK, 2))
+        out.append(circle(x2, tip_y, 2.2).svg(fill=INK))
     out.append(eye(doc, 15, 35, 3.8, 4.6, -1.3))
     out.append(brow(10.5, 29, 18.5, 31.5))
     out.append(line([(12, 42.5), (16, 44), (19, 42)], INK, 2))
@@ -262,7 +306,10 @@ def fly(doc, frame):
         wings = [ellipse(49, 21, 13, 6, -25), ellipse(42, 19, 13, 6.5, -40)]
     out.append(wings[0].svg(fill=WING, opacity=0.7, stroke='#9ab0c4', stroke_width=2.2))
     for x in (26, 33, 40):
-        out.append(line([(x, 44), (x - 2, 50), (x - 4, 51)], INK, 2))
+        if frame == 'a':
+            out.append(line([(x, 44), (x - 2, 50), (x - 4, 51)], INK, 2))
+        else:  # legs trail back on the down stroke
+            out.append(line([(x, 44), (x + 3, 49), (x + 6, 49.5)], INK, 2))
     out.append(shaded(doc, [ellipse(34, 34, 15, 12)], body, lit=(2.5, 3), dark=(3, 3.5)))
     out.append(gloss(doc, shine_x(doc, 34, 6), 27, 4, 2.4, body.glint, 0.6))
     out.append(eye(doc, 22, 31, 7, 7.5, -2.2, 0.5, 3.6))
@@ -273,8 +320,8 @@ def fly(doc, frame):
 
 
 def snail(doc, frame):
-    lift = 0 if frame == 'a' else -2.5
-    stretch = 0 if frame == 'a' else 2
+    lift = 0 if frame == 'a' else -3
+    stretch = 0 if frame == 'a' else 5
     out = [ellipse(34, 60, 24, 2.5).svg(fill='#000000', opacity=0.25)]
     # eye stalks behind the head
     for x2, y2 in ((9 - stretch, 25), (17 - stretch, 23)):
@@ -299,7 +346,7 @@ def snail(doc, frame):
 ENEMIES = {'slime_normal_walk': slime, 'bee': bee, 'fly': fly, 'snail_walk': snail}
 
 
-HOVER = {'bee': 2.0, 'fly': 2.0}
+HOVER = {'bee': 4.0, 'fly': 4.0}
 
 
 def enemy(doc, kind, frame, right):

@@ -1,7 +1,7 @@
 """Pick-ups, props and heads-up display pictures: all on transparency."""
 
 from svg import (FLAME, GOLD, RED, SLATE, STEEL, WHITE, WOOD, YELLOW, Pal, capsule, circle, ellipse, f,
-                 heart_d, line, mix, path, poly, rect, shaded, sparkle_d, star_d)
+                 halo, heart_d, line, mix, path, poly, rect, shaded, sparkle_d, star_d)
 
 
 def sparkle(cx, cy, r, opacity=1.0):
@@ -35,8 +35,13 @@ def key(doc, pal):
 
 def hud_key(doc, pal):
     # the same key turned on the diagonal fills the square HUD slot
-    turn = 'rotate(-45 32 32) translate(-2 0) scale(1.08) translate(-2.5 -2.5)'
-    return '<g transform="%s">%s</g>' % (turn, key_body(doc, pal))
+    turn = 'rotate(-45 32 32) translate(-2 0) scale(1.0) translate(-0.5 -0.5)'
+    return halo(doc, '<g transform="%s">%s</g>' % (turn, key_body(doc, pal)))
+
+
+def hud_coin(doc):
+    # the play field's coin, a little smaller so its ring and shadow fit the slot
+    return halo(doc, '<g transform="translate(32 32) scale(0.92) translate(-32 -32)">%s</g>' % coin_front(doc))
 
 
 # ---------------------------------------------------------------- gems
@@ -81,11 +86,19 @@ def coin_front(doc):
 
 
 def coin_side(doc):
-    # the same coin turned edge-on: a narrow rim with its milled edge
-    out = shaded(doc, [rect(26, 8, 12, 48, 6)], GOLD, lit=(2.5, 3), dark=(3, 4))
-    for y in range(16, 50, 6):
-        out += line([(29.5, y), (34.5, y)], GOLD.shade, 1.6)
-    out += ellipse(29.5, 14, 1.6, 3).svg(fill=GOLD.glint, opacity=0.9)
+    """The same coin half turned: a narrower face with its star squeezed, and the milled rim
+    showing beside it. Wide enough that a row of coins never blinks out between frames."""
+    rim = [ellipse(36, 32, 14, 24), rect(29, 8, 7, 48)]
+    milling = ''.join(line([(40, y), (50.5, y)], GOLD.line, 1.4, opacity=0.55) for y in range(14, 52, 5))
+    out = shaded(doc, rim, Pal(GOLD.shade, dark='#5a2000', line=0.45), lit=(1, 1), dark=(2, 3),
+                 outline=GOLD.line, extra=milling)
+    out += shaded(doc, [ellipse(28.5, 32, 14, 24)], GOLD, lit=(2.5, 3.5), dark=(3, 4.5), outline=GOLD.line)
+    out += ellipse(28.5, 32, 9.5, 17).svg(fill='none', stroke=GOLD.shade, stroke_width=3)
+    out += ellipse(29.1, 33, 9.5, 17).svg(fill='none', stroke=GOLD.hi, stroke_width=1.2, opacity=0.8)
+    squeeze = 'translate(28.5 0) scale(0.58 1) translate(-28.5 0)'
+    out += '<g transform="%s">%s%s</g>' % (squeeze, path(star_d(29.5, 34, 10, 4.4)).svg(fill=GOLD.shade),
+                                           path(star_d(28.5, 32.5, 10, 4.4)).svg(fill=GOLD.hi))
+    out += ellipse(21, 19, 2.6, 2.4, -40).svg(fill=GOLD.glint, opacity=0.9)
     return out
 
 
@@ -130,16 +143,17 @@ EMPTY = Pal('#4a5064', dark='#0a0c14', line=0.5)
 
 
 def hud_heart(doc, kind):
-    shape = [path(heart_d(32, 33, 52))]
-    gloss = ellipse(19, 21, 6, 4, -35).svg(fill=RED.glint, opacity=0.9)
+    shape = [path(heart_d(31.5, 31.5, 46))]
+    gloss = ellipse(20.5, 21.5, 5.5, 3.6, -35).svg(fill=RED.glint, opacity=0.9)
     if kind == 'full':
-        return shaded(doc, shape, RED, lit=(2, 2), dark=(2.5, 3)) + gloss
+        return halo(doc, shaded(doc, shape, RED, lit=(2, 2), dark=(2.5, 3)) + gloss, ring=1.2, drop=(0.8, 1.2))
     if kind == 'empty':
-        return shaded(doc, shape, EMPTY, lit=(2, 2), dark=(2.5, 3))
-    left = doc.clip([rect(-10, -10, 42, 84)])
-    right = doc.clip([rect(32, -10, 42, 84)])
-    return ('<g clip-path="url(#%s)">%s</g>' % (right, shaded(doc, shape, EMPTY, lit=(2, 2), dark=(2.5, 3))) +
-            '<g clip-path="url(#%s)">%s%s</g>' % (left, shaded(doc, shape, RED, lit=(2, 2), dark=(2.5, 3)), gloss))
+        return halo(doc, shaded(doc, shape, EMPTY, lit=(2, 2), dark=(2.5, 3)), ring=1.2, drop=(0.8, 1.2))
+    left = doc.clip([rect(-10, -10, 41.5, 84)])
+    right = doc.clip([rect(31.5, -10, 42, 84)])
+    return halo(doc, '<g clip-path="url(#%s)">%s</g>' % (right, shaded(doc, shape, EMPTY, lit=(2, 2), dark=(2.5, 3))) +
+                '<g clip-path="url(#%s)">%s%s</g>' % (left, shaded(doc, shape, RED, lit=(2, 2), dark=(2.5, 3)), gloss),
+                ring=1.2, drop=(0.8, 1.2))
 
 
 # ---------------------------------------------------------------- lever
@@ -163,6 +177,7 @@ def lever(doc, pulled):
 
 def digit(doc, n):
     grad = doc.gradient([(0, '#ffffff'), (0.55, '#f2f5fa'), (1, '#c9d3e2')])
-    return ('<text x="16" y="36" font-family="FreeSans" font-weight="bold" font-size="45" '
-            'text-anchor="middle" fill="url(#%s)" stroke="#2b3244" stroke-width="6" '
-            'stroke-linejoin="round" paint-order="stroke">%d</text>' % (grad, n))
+    # the dark rim is drawn into the digit: it reads over sky, grass or a passing enemy
+    return halo(doc, '<text x="15.5" y="35" font-family="FreeSans" font-weight="bold" font-size="41" '
+                'text-anchor="middle" fill="url(#%s)" stroke="#161b2a" stroke-width="5" '
+                'stroke-linejoin="round" paint-order="stroke">%d</text>' % (grad, n), ring=0.8, drop=(1, 1.5))

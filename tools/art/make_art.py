@@ -71,7 +71,7 @@ def pictures():
     # heads-up display
     for name, pal in KEY_COLOURS:
         add('tiles/hud_key_%s.png' % name, 48, 48, lambda d, p=pal: items.hud_key(d, p), 64, 64)
-    add('tiles/hud_coin.png', 48, 48, items.coin_front, 64, 64)
+    add('tiles/hud_coin.png', 48, 48, items.hud_coin, 64, 64)
     for digit in range(10):
         add('tiles/hud_character_%d.png' % digit, 32, 40, lambda d, n=digit: items.digit(d, n))
     add('tiles/hud_heart.png', 32, 32, lambda d: items.hud_heart(d, 'full'), 64, 64)
@@ -92,7 +92,7 @@ def pictures():
                                ('jump', 'jump', False), ('jumpl', 'jump', True)):
         add('postava/character_green_%s.png' % suffix, 64, 64,
             lambda d, p=pose, lf=left: creatures.hero_tile(d, p, lf))
-    add('intro_image.jpg', 1280, 600, scenes.intro)
+    add('intro_image.jpg', scenes.W, scenes.H, scenes.intro)
     return t
 
 

@@ -266,3 +266,25 @@ def group(body, tx=0, ty=0, s=1, extra=''):
     if s != 1:
         t.append('scale(%s)' % f(s))
     return '<g%s%s>%s</g>' % ((' transform="%s"' % ' '.join(t)) if t else '', extra, body)
+
+
+HALO = '#0b0f1a'
+
+
+def halo(doc, body, ring=1.5, drop=(1.0, 1.5)):
+    """body with a dark ring round its silhouette and a soft drop shadow under it, sizes in
+    output pixels: a heads-up picture then stands out over any tile, bright or dark."""
+    fid = doc.uid('h')
+    r, (dx, dy) = ring * doc.px, (drop[0] * doc.px, drop[1] * doc.px)
+    doc.defs.append(
+        '<filter id="%s" filterUnits="userSpaceOnUse" x="0" y="0" width="%s" height="%s" '
+        'color-interpolation-filters="sRGB">'
+        '<feMorphology in="SourceAlpha" operator="dilate" radius="%s" result="thick"/>'
+        '<feFlood flood-color="%s" flood-opacity="0.92"/>'
+        '<feComposite in2="thick" operator="in" result="ring"/>'
+        '<feOffset in="ring" dx="%s" dy="%s" result="moved"/>'
+        '<feGaussianBlur in="moved" stdDeviation="%s"/>'
+        '<feComponentTransfer result="drop"><feFuncA type="linear" slope="0.55"/></feComponentTransfer>'
+        '<feMerge><feMergeNode in="drop"/><feMergeNode in="ring"/><feMergeNode in="SourceGraphic"/></feMerge>'
+        '</filter>' % (fid, f(doc.vw), f(doc.vh), f(r), HALO, f(dx), f(dy), f(0.6 * doc.px)))
+    return '<g filter="url(#%s)">%s</g>' % (fid, body)

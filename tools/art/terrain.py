@@ -5,8 +5,9 @@ corners only appear on the outer sides; everything inside is periodic in 64 (or 
 """
 
 import math
+import random
 
-from svg import (BLUE, BRICK, EARTH, GREEN, INK, STEEL, RED, YELLOW, Pal, circle, ellipse, fill_all,
+from svg import (BLUE, BRICK, EARTH, GREEN, INK, STEEL, RED, YELLOW, Pal, circle, ellipse, f, fill_all,
                  line, path, pts_d, rect, shaded, mix)
 
 EXT = 20          # how far a shape runs past a joined side
@@ -20,17 +21,74 @@ def grass_edge(x):
     return 20.0 + 3.6 * math.sin(2 * math.pi * x / 32 + 0.6)
 
 
-# Pebbles stay 9+ units inside the tile, so they never cross a seam.
-PEBBLES = [(16, 40, 5.0, 3.4), (45, 32, 4.0, 2.8), (36, 50, 5.2, 3.4), (54, 47, 2.8, 2.1),
-           (21, 53, 2.6, 1.9), (28, 14, 4.2, 2.8), (52, 12, 2.8, 2.0), (11, 25, 2.2, 1.7)]
+def wrapped(prim, extent, **paint):
+    """prim painted with its copies one tile away wherever they reach into the tile, so a
+    feature that crosses a side carries on in the neighbour: the texture has no seams."""
+    out = []
+    for dx in (-64, 0, 64):
+        for dy in (-64, 0, 64):
+            if -extent < prim_x(prim) + dx < 64 + extent and -extent < prim_y(prim) + dy < 64 + extent:
+                out.append(prim.svg(dx, dy, **paint))
+    return ''.join(out)
+
+
+def prim_x(prim):
+    return float(prim.a.get('cx', prim.a.get('x', 0)))
+
+
+def prim_y(prim):
+    return float(prim.a.get('cy', prim.a.get('y', 0)))
+
+
+def spread(rnd, n):
+    """n points in the 64-unit tile, spread evenly over it as if it wrapped round (each new point
+    the farthest of a few random tries from those before): no clumps and no holes, so the eye
+    finds no feature that marks out the repeat."""
+    pts = []
+
+    def dist(a, b):
+        dx = abs(a[0] - b[0]) % 64
+        dy = abs(a[1] - b[1]) % 64
+        return math.hypot(min(dx, 64 - dx), min(dy, 64 - dy))
+    for _ in range(n):
+        tries = [(rnd.uniform(0, 64), rnd.uniform(0, 64)) for _ in range(12)]
+        pts.append(max(tries, key=lambda p: min((dist(p, q) for q in pts), default=0)))
+    return pts
+
+
+def _earth_texture():
+    """The earth's grain, scattered at random but fixed, and wrapped round the tile: soft
+    patches of lighter and darker earth, small pebbles and fine specks, all spread evenly.
+    Nothing lines up with the tile's sides, so a large field of it shows no grid."""
+    rnd = random.Random(1605)
+    light = mix(EARTH.fill, EARTH.hi, 0.16)
+    dark = mix(EARTH.fill, EARTH.shade, 0.22)
+    out = []
+    # patches first, so pebbles and specks lie on them
+    for i, (x, y) in enumerate(spread(rnd, 8)):
+        rx, ry = rnd.uniform(8, 12), rnd.uniform(4, 6)
+        out.append(wrapped(ellipse(x, y, rx, ry, rnd.uniform(-20, 20)), 14,
+                           fill=light if i % 2 else dark, opacity='0.6'))
+    for x, y in spread(rnd, 7):
+        rx = rnd.uniform(1.6, 3.0)
+        ry = rx * rnd.uniform(0.62, 0.8)
+        out.append(wrapped(ellipse(x, y, rx + 0.8, ry + 0.8), 5, fill=mix(EARTH.fill, EARTH.shade, 0.7)))
+        out.append(wrapped(ellipse(x, y, rx, ry), 5, fill=mix(EARTH.fill, '#d8b48a', 0.25)))
+        out.append(wrapped(ellipse(x - rx * 0.3, y - ry * 0.35, rx * 0.4, ry * 0.35), 5,
+                           fill=mix(EARTH.fill, EARTH.hi, 0.6)))
+    for x, y in spread(rnd, 30):
+        out.append(wrapped(circle(x, y, rnd.uniform(0.7, 1.2)), 2,
+                           fill=EARTH.shade if rnd.random() < 0.7 else EARTH.hi, opacity='0.6'))
+    return ''.join(out)
+
+
+EARTH_TEXTURE = _earth_texture()
 
 
 def earth_paint(tone, grass):
     p = [fill_all(EARTH[tone])]
     if tone == 'fill':
-        for (x, y, rx, ry) in PEBBLES:
-            p.append(ellipse(x, y, rx, ry).svg(fill=EARTH.shade))
-            p.append(ellipse(x - rx * 0.3, y - ry * 0.35, rx * 0.45, ry * 0.4).svg(fill=EARTH.hi))
+        p.append(EARTH_TEXTURE)
     if grass:
         edge = [(x, grass_edge(x)) for x in range(-EXT - 4, 64 + EXT + 5, 2)]
         shadow = [(x, y + 4.5) for x, y in edge]
@@ -93,16 +151,41 @@ def cloud_piece(doc, left, right):
 
 
 def block_blue(doc):
-    shape = [rect(3, 3, 58, 58, 7)]
-    inner = (rect(14, 14, 36, 36, 4).svg(fill='none', stroke=BLUE.shade, stroke_width=3) +
+    """A dressed blue stone: opaque to its sides, so a wall of them is one face of stone with
+    even dark joints and no gaps at the corners."""
+    out = [fill_all(BLUE.line)]
+    shape = [rect(2, 2, 60, 60, 4)]
+    rnd = random.Random(64)
+    grain = ''.join(circle(rnd.uniform(8, 56), rnd.uniform(8, 56), rnd.uniform(0.8, 1.5)).svg(
+        fill=BLUE.shade if rnd.random() < 0.6 else BLUE.hi, opacity='0.6') for _ in range(14))
+    inner = (grain +
+             rect(14, 14, 36, 36, 4).svg(fill='none', stroke=BLUE.shade, stroke_width=3) +
              rect(15.5, 15.5, 36, 36, 4).svg(fill='none', stroke=BLUE.hi, stroke_width=1.5, opacity=0.7) +
-             ''.join(circle(x, y, 2.2).svg(fill=BLUE.line) for x, y in ((9, 9), (55, 9), (9, 55), (55, 55))))
-    return shaded(doc, shape, BLUE, lit=(3.5, 4), dark=(4, 5.5), extra=inner)
+             ''.join(circle(x, y, 2.2).svg(fill=BLUE.line) for x, y in ((9, 9), (55, 9), (9, 55), (55, 55))) +
+             ''.join(circle(x - 0.7, y - 0.7, 0.8).svg(fill=BLUE.hi) for x, y in ((9, 9), (55, 9), (9, 55), (55, 55))))
+    out.append(shaded(doc, shape, BLUE, lit=(3.5, 4), dark=(4, 5.5), outline='', extra=inner))
+    return ''.join(out)
+
+
+# Brick colours: a few close shades of one clay, so a wall has life without a pattern.
+def _brick_tones():
+    base = BRICK.fill
+    return [BRICK,
+            Pal(mix(base, '#8a3a22', 0.35), dark='#2a0e08'),
+            Pal(mix(base, '#c98a52', 0.22), dark='#2a0e08'),
+            Pal(mix(base, '#7a4a3a', 0.30), dark='#2a0e08')]
+
+
+# tone of each brick, by row and by brick in that row (two whole bricks per row and tile);
+# chosen by hand so no two neighbours match and no column or diagonal repeats
+BRICK_TONES = [(0, 1), (2, 0), (1, 3), (0, 1)]
+# (row, brick, x inside it): a notch knocked out of the top edge
+BRICK_CHIPS = [(0, 1, 20), (2, 0, 8), (3, 1, 22)]
 
 
 def bricks_brown(doc):
     out = [fill_all(BRICK.line)]
-    tone = [BRICK, Pal(mix(BRICK.fill, '#8a3a22', 0.35), dark='#2a0e08')]
+    tones = _brick_tones()
     for row in range(4):
         y = row * 16 + 1.5
         off = 16 if row % 2 else 0
@@ -110,11 +193,16 @@ def bricks_brown(doc):
             x = k * 32 + off + 1.5
             if x > 64 or x + 29 < 0:
                 continue
-            pal = tone[(row + k) % 2]
-            out.append(shaded(doc, [rect(x, y, 29, 13, 2.5)], pal, lit=(2, 2.5), dark=(2.5, 3), outline=''))
-    # a few chips, kept off the seams
-    for x, y in ((12, 7), (41, 24), (24, 40), (50, 55)):
-        out.append(circle(x, y, 1.3).svg(fill=BRICK.line, opacity=0.6))
+            brick = k % 2
+            pal = tones[BRICK_TONES[row][brick]]
+            extra = ''
+            for r, b, cx in BRICK_CHIPS:
+                if (r, b) == (row, brick):
+                    extra += path('M%s,%s l3,4 l4,-1 l2,-4 Z' % (f(x + cx), f(y - 1))).svg(fill=BRICK.line)
+            # a faint grain line along each brick
+            extra += line([(x + 5, y + 8.5), (x + 24, y + 8.5)], pal.shade, 1.2, opacity=0.45)
+            out.append(shaded(doc, [rect(x, y, 29, 13, 2.5)], pal, lit=(2, 2.5), dark=(2.5, 3), outline='',
+                              extra=extra))
     return ''.join(out)
 
 

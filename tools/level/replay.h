@@ -1,19 +1,6 @@
 #pragma once
-// Replays: plain-text input scripts played through the game's own hooks from a fresh start-up of
-// the shipped level, on the recording platform.
-//
-// The script format, one instruction a line ('#' starts a comment, blank lines are skipped):
-//
-//   <frames> <keys>   hold these arrow keys for that many frames; keys are any of up, left,
-//                     right, joined by '+' or blanks; '-' (or none) holds nothing
-//   press <key>       one key press before the next frame: space up down left right enter
-//                     escape other
-//   click             one mouse-button press before the next frame
-//
-// Example:   press space      # leave the title screen
-//            40 right
-//            12 up+right      # a running jump
-//            30 -
+// Replays: plain-text input scripts (platform/common/replay_script.h) played through the game's
+// own hooks from a fresh start-up of the shipped level, on the recording platform.
 
 #include <filesystem>
 #include <functional>
@@ -22,50 +9,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/common/replay_script.h"
 #include "platform/recording/recording.h"
 #include "state/game_state.h"
 
 namespace replay {
-
-struct Held {
-    bool up = false;
-    bool left = false;
-    bool right = false;
-    friend bool operator==(const Held&, const Held&) = default;
-};
-
-struct Instruction {
-    enum class Kind { hold, press, click };
-    Kind kind = Kind::hold;
-    long frames = 0;                           // hold only
-    Held held;                                 // hold only
-    platform::Key key = platform::Key::other;  // press only
-    int line = 0;                              // where it stood in the script, for messages
-    friend bool operator==(const Instruction&, const Instruction&) = default;
-};
-
-struct Script {
-    std::vector<Instruction> instructions;
-    long frame_count() const;
-};
-
-struct ReadResult {
-    std::optional<Script> script;
-    std::string error;  // "line N: ..." when the script could not be read
-};
-
-ReadResult read_script(std::string_view text);
-ReadResult read_script_file(const std::filesystem::path& path);
-// The script in the format above, one instruction a line (comments are not kept).
-std::string write_script(const Script& script);
-
-// A script laid out frame by frame: the keys held in each frame, and the presses and clicks
-// delivered before a frame (a press at index frame count comes after the last frame).
-struct Timeline {
-    std::vector<Held> held;
-    std::vector<std::pair<long, Instruction>> presses;  // in order of delivery
-};
-Timeline lay_out(const Script& script);
 
 // The folder of the shipped level and enemy list.
 std::filesystem::path assets_folder();

@@ -11,8 +11,10 @@ namespace {
 
 constexpr double TAU = 2.0 * std::numbers::pi;
 constexpr double MIN_ATTACK = 0.002, MIN_RELEASE = 0.004;  // shorter edges click
-constexpr double CEILING_DB = -3.0;                        // headroom for the encoder's overshoot
-constexpr double ECHO_FLOOR = 1e-4;                        // echoes below -80 dB count as gone
+// Every file peaks well below the game's output limiter (-3 dBFS), so one sound alone, and
+// mostly one effect over the music, passes it untouched; a dB of it is for the encoder's overshoot.
+constexpr double CEILING_DB = -7.0;
+constexpr double ECHO_FLOOR = 1e-4;  // echoes below -80 dB count as gone
 
 // Every hit of a drum uses the same noise, like a sample: identical in each pass of
 // a loop, which keeps the seam exact.

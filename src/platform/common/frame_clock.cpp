@@ -43,6 +43,7 @@ void Schedule::restart(std::uint64_t origin) {
 FrameClock::FrameClock(const FrameClockSettings& settings, std::uint64_t start)
     : resync_ticks_(ticks_of(settings.ticks_per_second, settings.resync_seconds)),
       max_catch_up_(std::max(1, settings.max_interval_catch_up)),
+      max_skipped_draws_(std::max(0, settings.max_skipped_draws)),
       has_interval_(settings.interval_seconds > 0),
       frames_(settings.ticks_per_second, 1, static_cast<std::uint64_t>(std::max(1, settings.frames_per_second)), start),
       intervals_(settings.ticks_per_second, microseconds_of(settings.interval_seconds), MICROSECONDS, start) {
@@ -63,6 +64,13 @@ FrameStart FrameClock::begin_frame(std::uint64_t now) {
     }
     frames_.advance();
     ++frames_begun_;
+    // Behind when the next frame is due already; a few in a row skip their picture, then one is drawn anyway.
+    if (now >= frames_.due() && skipped_draws_ < max_skipped_draws_) {
+        start.draw = false;
+        ++skipped_draws_;
+    } else {
+        skipped_draws_ = 0;
+    }
     start.interval_calls = due_interval_calls(now);
     return start;
 }

@@ -34,11 +34,15 @@ struct FrameClockSettings {
     double interval_seconds = 0.125;  // zero or less: no interval calls
     double resync_seconds = 0.25;     // lateness beyond which a schedule starts again from now
     int max_interval_catch_up = 3;    // missed interval calls made up at most in one frame
+    int max_skipped_draws = 4;        // frames in a row that may update without drawing
 };
 
 struct FrameStart {
     int interval_calls = 0;       // interval calls to run before this frame's update
     bool resynchronised = false;  // the frame schedule was restarted from now
+    // False when the loop is behind: the next frame is already due, so this one only updates and
+    // the game keeps its pace by showing fewer pictures.
+    bool draw = true;
 };
 
 class FrameClock {
@@ -58,6 +62,8 @@ private:
 
     std::uint64_t resync_ticks_;
     int max_catch_up_;
+    int max_skipped_draws_;
+    int skipped_draws_ = 0;
     bool has_interval_;
     Schedule frames_;
     Schedule intervals_;

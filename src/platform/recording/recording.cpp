@@ -1,18 +1,34 @@
 #include "platform/recording/recording.h"
 
-#include <cstdio>
-#include <filesystem>
 #include <iostream>
+
+#include "platform/posix/posix.h"
 
 namespace platform {
 
 namespace {
 
-bool readable(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
+// The fake entry for a path, or null when the real file system answers.
+const Platform::FakeEntry* fake(const Platform& p, const std::string& path) {
+    const auto found = p.fake_entries.find(path);
+    return found == p.fake_entries.end() ? nullptr : &found->second;
+}
+
+// Why the fake entry cannot be read, as the real machine would say; empty when it can.
+std::string fake_reason(const Platform::FakeEntry& entry) {
+    if (!entry.reason.empty()) return entry.reason;
+    switch (entry.kind) {
+        case EntryKind::file: return {};
+        case EntryKind::missing: return "No such file or directory";
+        case EntryKind::folder: return "Is a directory";
+        case EntryKind::other: return "not a regular file";
+        case EntryKind::unknown: return "Permission denied";
+    }
+    return {};
+}
+
+bool readable(Platform& p, const std::string& path, std::string& error) {
+    return check_file(p, path, error);
 }
 
 void record(Platform& p, DrawCall call) {
@@ -31,8 +47,51 @@ void say(Platform& p, std::string_view line) {
     if (p.echo_lines) std::cout << line << std::endl;
 }
 
+std::optional<std::string> ask_line(Platform& p, std::string_view prompt) {
+    p.prompts += prompt;
+    if (p.input_lines.empty()) return std::nullopt;
+    std::string line = std::move(p.input_lines.front());
+    p.input_lines.pop_front();
+    return line;
+}
+
 std::string application_folder(Platform& p) {
-    return p.application_folder.empty() ? std::filesystem::current_path().string() : p.application_folder;
+    return p.application_folder.empty() ? posix::working_directory() : p.application_folder;
+}
+
+std::string working_directory(Platform&) {
+    return posix::working_directory();
+}
+
+bool change_directory(Platform&, const std::string& path, std::string& reason) {
+    return posix::change_directory(path, reason);
+}
+
+EntryKind entry_kind(Platform& p, const std::string& path) {
+    if (const Platform::FakeEntry* entry = fake(p, path)) return entry->kind;
+    return posix::entry_kind(path);
+}
+
+bool list_folder(Platform&, const std::string& path, std::vector<std::string>& names, std::string& reason) {
+    return posix::list_folder(path, names, reason);
+}
+
+bool read_file(Platform& p, const std::string& path, std::size_t limit, std::string& bytes, std::string& reason) {
+    const Platform::FakeEntry* entry = fake(p, path);
+    if (!entry) return posix::read_file(path, limit, bytes, reason);
+    bytes.clear();
+    reason = fake_reason(*entry);
+    if (reason.empty() && entry->bytes.size() > limit) reason = "larger than the limit for such a file";
+    if (!reason.empty()) return false;
+    bytes = entry->bytes;
+    return true;
+}
+
+bool check_file(Platform& p, const std::string& path, std::string& reason) {
+    const Platform::FakeEntry* entry = fake(p, path);
+    if (!entry) return posix::check_file(path, reason);
+    reason = fake_reason(*entry);
+    return reason.empty();
 }
 
 bool init_video(Platform& p, std::string& error) {
@@ -51,8 +110,7 @@ void set_icon_path(Platform& p, const std::string& path) {
 }
 
 bool apply_window_icon(Platform& p, std::string& error) {
-    p.icon_applied = !p.icon_path.empty() && readable(p.icon_path);
-    if (!p.icon_applied) error = "cannot read " + p.icon_path;
+    p.icon_applied = !p.icon_path.empty() && readable(p, p.icon_path, error);
     return p.icon_applied;
 }
 
@@ -66,23 +124,21 @@ void set_picture_root(Platform& p, const std::string& root) {
 }
 
 void fill_screen(Platform& p, Color color) {
-    record(p, {DrawCall::Kind::fill, {}, 0, 0, color, {}});
+    record(p, {DrawCall::Kind::fill, {}, 0, 0, color, {}, {}});
 }
 
 void draw_picture(Platform& p, std::string_view name, double x, double y) {
-    record(p, {DrawCall::Kind::picture, std::string(name), x, y, {}, {}});
+    record(p, {DrawCall::Kind::picture, std::string(name), x, y, {}, {}, {}});
 }
 
 void draw_picture_centred(Platform& p, std::string_view name, double cx, double cy) {
-    record(p, {DrawCall::Kind::picture_centred, std::string(name), cx, cy, {}, {}});
+    record(p, {DrawCall::Kind::picture_centred, std::string(name), cx, cy, {}, {}, {}});
 }
 
 bool preload_picture(Platform& p, std::string_view name, std::string& error) {
     if (p.picture_root.empty()) return true;
     const std::string path = p.picture_root + "/images/" + std::string(name);
-    if (readable(path)) return true;
-    error = "cannot read " + path;
-    return false;
+    return readable(p, path, error);
 }
 
 std::optional<Size> load_picture_file(Platform& p, const std::string& path) {
@@ -92,7 +148,34 @@ std::optional<Size> load_picture_file(Platform& p, const std::string& path) {
 }
 
 void draw_picture_file(Platform& p, const std::string& path, int x, int y) {
-    record(p, {DrawCall::Kind::picture_file, path, static_cast<double>(x), static_cast<double>(y), {}, {}});
+    record(p, {DrawCall::Kind::picture_file, path, static_cast<double>(x), static_cast<double>(y), {}, {}, {}});
+}
+
+std::optional<Layer> make_layer(Platform& p, Size size) {
+    if (!p.layers_work || size.width <= 0 || size.height <= 0) return std::nullopt;
+    p.layers.push_back(size);
+    ++p.layers_alive;
+    return Layer{static_cast<int>(p.layers.size())};
+}
+
+void free_layer(Platform& p, Layer layer) {
+    if (layer.id <= 0 || layer.id > static_cast<int>(p.layers.size())) return;
+    Size& size = p.layers[static_cast<std::size_t>(layer.id - 1)];
+    if (size == Size{}) return;
+    size = {};
+    --p.layers_alive;
+}
+
+void begin_layer(Platform& p, Layer layer) {
+    record(p, {DrawCall::Kind::layer_begin, {}, 0, 0, {}, {}, layer});
+}
+
+void end_layer(Platform& p) {
+    record(p, {DrawCall::Kind::layer_end, {}, 0, 0, {}, {}, {}});
+}
+
+void draw_layer(Platform& p, Layer layer, int x, int y) {
+    record(p, {DrawCall::Kind::layer_draw, {}, static_cast<double>(x), static_cast<double>(y), {}, {}, layer});
 }
 
 bool init_text(Platform&, std::string&) {
@@ -108,10 +191,19 @@ Size measure_text(Platform&, Font font, std::string_view text) {
 }
 
 void draw_text(Platform& p, Font font, std::string_view text, Color color, int x, int y) {
-    record(p, {DrawCall::Kind::text, std::string(text), static_cast<double>(x), static_cast<double>(y), color, font});
+    record(p,
+           {DrawCall::Kind::text, std::string(text), static_cast<double>(x), static_cast<double>(y), color, font, {}});
+}
+
+void script_held_keys(Platform& p, std::optional<HeldKeys> held) {
+    p.scripted_held = held;
 }
 
 bool is_held(Platform& p, HeldKey key) {
+    if (p.scripted_held)
+        return key == HeldKey::up     ? p.scripted_held->up
+               : key == HeldKey::left ? p.scripted_held->left
+                                      : p.scripted_held->right;
     for (const PadState& pad : p.pads)
         if (pad_holds(pad, key)) return true;
     switch (key) {
@@ -138,10 +230,7 @@ bool init_audio(Platform& p, std::string& error) {
 }
 
 std::optional<Effect> load_effect(Platform& p, const std::string& path, std::string& error) {
-    if (!readable(path)) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
+    if (!readable(p, path, error)) return std::nullopt;
     p.effect_files.push_back(path);
     return Effect{static_cast<int>(p.effect_files.size())};
 }
@@ -151,13 +240,18 @@ void play_effect(Platform& p, Effect effect) {
     p.sounds.push_back({SoundCall::Kind::effect, known ? p.effect_files[effect.id - 1] : "(no effect)"});
 }
 
-bool load_music(Platform&, const std::string& path, std::string& error) {
-    if (readable(path)) return true;
-    error = "cannot read " + path;
-    return false;
+bool load_music(Platform& p, const std::string& path, std::string& error) {
+    return readable(p, path, error);
 }
 
 void play_music(Platform& p, const std::string& path) {
+    // A track a test made unreadable since start-up is said, not played, as on the real machine.
+    if (const Platform::FakeEntry* entry = fake(p, path)) {
+        if (const std::string reason = fake_reason(*entry); !reason.empty()) {
+            say(p, "Could not play music " + path + ": " + reason);
+            return;
+        }
+    }
     p.sounds.push_back({SoundCall::Kind::music, path});
 }
 

@@ -2,8 +2,10 @@
 // The recording platform: keeps every draw call, sound, music start and line in order, and lets a
 // test choose the held keys and the machine's answers. Used by tests and benchmarks.
 
+#include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,13 +15,14 @@
 namespace platform {
 
 struct DrawCall {
-    enum class Kind { fill, picture, picture_centred, picture_file, text };
+    enum class Kind { fill, picture, picture_centred, picture_file, text, layer_begin, layer_end, layer_draw };
     Kind kind = Kind::fill;
     std::string name;  // picture name, file path or text
     double x = 0;
     double y = 0;
     Color color;
     Font font;
+    Layer layer;  // the layer begun or drawn
     friend bool operator==(const DrawCall&, const DrawCall&) = default;
 };
 
@@ -40,13 +43,27 @@ struct Platform {
     // Pictures read by file path (the title picture), by path; absent means unreadable.
     std::map<std::string, Size> picture_files;
     bool held_up = false, held_left = false, held_right = false;
+    std::optional<HeldKeys> scripted_held;  // set by script_held_keys; wins over the fields above
     // Game pads plugged in; they hold keys as the real frame loop's pads do.
     std::vector<PadState> pads;
+    // Layers the game may draw into; without them it draws every tile straight to the screen.
+    bool layers_work = false;
     // Drives the frame loop when set; called once per frame until it gives false.
     std::function<bool(Platform&, const Hooks&, long frame)> loop_script;
+    // Paths answered by the test instead of the real file system, by the path as the game asks
+    // for it: a missing, locked or vanished file, a pipe, a folder, or other bytes.
+    struct FakeEntry {
+        EntryKind kind = EntryKind::file;
+        std::string reason;  // why opening it fails; empty for a readable file
+        std::string bytes;   // what a readable file holds
+    };
+    std::map<std::string, FakeEntry> fake_entries;
+    // Standard input, a line each; past the last one the input is at its end.
+    std::deque<std::string> input_lines;
 
     // --- What the game did ---
     std::vector<std::string> lines;
+    std::string prompts;  // what was written without a line break
     std::vector<DrawCall> draws;
     std::vector<SoundCall> sounds;
     std::string icon_path;
@@ -54,6 +71,8 @@ struct Platform {
     int fullscreen_switches = 0;
     bool keep_draws = true;  // benchmarks turn this off and only count
     long draw_count = 0;
+    std::vector<Size> layers;  // by handle - 1; a freed layer has size zero
+    int layers_alive = 0;
     bool echo_lines = false;  // also print each line, for reading a failing replay
 
     // --- Internal ---

@@ -109,6 +109,10 @@ void sleep_ticks(std::uint64_t ticks, std::uint64_t ticks_per_second) {
 }  // namespace
 
 bool is_held(Platform& p, HeldKey key) {
+    if (p.scripted_held)
+        return key == HeldKey::up     ? p.scripted_held->up
+               : key == HeldKey::left ? p.scripted_held->left
+                                      : p.scripted_held->right;
     const Uint8* keyboard = SDL_GetKeyboardState(nullptr);
     if (keyboard) {
         const SDL_Scancode code = key == HeldKey::up     ? SDL_SCANCODE_UP
@@ -118,6 +122,10 @@ bool is_held(Platform& p, HeldKey key) {
     }
     return std::any_of(p.pads.begin(), p.pads.end(),
                        [key](const sdl::Pad& pad) { return pad_holds(state_of(pad.controller.get()), key); });
+}
+
+void script_held_keys(Platform& p, std::optional<HeldKeys> held) {
+    p.scripted_held = held;
 }
 
 void run_frame_loop(Platform& p, const Hooks& hooks) {
@@ -144,6 +152,7 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
             if (!handle(p, hooks, event)) running = false;
         for (int call = 0; call < start.interval_calls; ++call) hooks.interval();
         if (hooks.update) hooks.update();
+        if (!start.draw) continue;
         // The game's draw hook starts with its own fill; clearing here as well would add a
         // full-screen pass, a fifth of a play frame under the software renderer.
         if (hooks.draw)

@@ -3,15 +3,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
+#include <optional>
 
+#include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Far enough off screen to be invisible, near enough that SDL's own sums cannot overflow.
 constexpr double FARTHEST_PIXEL = 1 << 29;
@@ -22,16 +21,87 @@ int to_pixel(double value) {
     return static_cast<int>(std::clamp(std::floor(value), -FARTHEST_PIXEL, FARTHEST_PIXEL));
 }
 
-// Why a path gives no picture, before asking the decoder; empty when it is worth a try.
-std::string unreadable_reason(const fs::path& path) {
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (!fs::exists(status)) return "no such file";
-    if (fs::is_directory(status)) return "it is a folder";
-    if (!fs::is_regular_file(status)) return "not a regular file";
-    if (fs::file_size(path, error) == 0) return "the file is empty";
-    return {};
+std::uint32_t big_endian(std::string_view bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+    return value;
 }
+
+// The pixel size a PNG or JPEG file announces in its header; nothing for anything else.
+std::optional<Size> announced_size(std::string_view bytes) {
+    constexpr std::string_view png_signature = "\x89PNG\r\n\x1a\n";
+    if (bytes.substr(0, 8) == png_signature) {
+        if (bytes.size() < 24 || bytes.substr(12, 4) != "IHDR") return std::nullopt;
+        const std::uint32_t width = big_endian(bytes, 16, 4), height = big_endian(bytes, 20, 4);
+        if (width > 1u << 30 || height > 1u << 30) return Size{1 << 30, 1 << 30};
+        return Size{static_cast<int>(width), static_cast<int>(height)};
+    }
+    if (bytes.size() < 4 || big_endian(bytes, 0, 2) != 0xFFD8) return std::nullopt;
+    // JPEG: the markers up to the frame header (SOF0 to SOF15 but for DHT, JPG and DAC).
+    std::size_t at = 2;
+    while (at + 4 <= bytes.size()) {
+        if (static_cast<unsigned char>(bytes[at]) != 0xFF) return std::nullopt;
+        const unsigned marker = static_cast<unsigned char>(bytes[at + 1]);
+        if (marker == 0xFF) {  // fill byte
+            ++at;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // markers without a length
+            at += 2;
+            continue;
+        }
+        if (marker == 0xDA || marker == 0xD9) return std::nullopt;  // the picture's data, no frame yet
+        const std::size_t length = big_endian(bytes, at + 2, 2);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC) {
+            if (at + 9 > bytes.size()) return std::nullopt;
+            return Size{static_cast<int>(big_endian(bytes, at + 7, 2)), static_cast<int>(big_endian(bytes, at + 5, 2))};
+        }
+        if (length < 2) return std::nullopt;
+        at += 2 + length;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+namespace sdl {
+
+SurfacePtr load_surface(const std::string& path, std::string& error) {
+    std::string bytes;
+    if (!posix::read_file(path, PICTURE_FILE_LIMIT, bytes, error)) return nullptr;
+    if (bytes.empty()) {
+        error = "the file is empty";
+        return nullptr;
+    }
+    const std::optional<Size> size = announced_size(bytes);
+    if (!size) {
+        error = "not a PNG or JPEG picture";
+        return nullptr;
+    }
+    if (size->width > PICTURE_SIDE_LIMIT || size->height > PICTURE_SIDE_LIMIT ||
+        std::int64_t{size->width} * size->height > PICTURE_PIXEL_LIMIT) {
+        error = "the picture is " + std::to_string(size->width) + "x" + std::to_string(size->height) +
+                " pixels, more than the " + std::to_string(PICTURE_SIDE_LIMIT) + " a side and " +
+                std::to_string(PICTURE_PIXEL_LIMIT / (1 << 20)) + " million in all that a picture may have";
+        return nullptr;
+    }
+    SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!memory) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    SurfacePtr surface(IMG_Load_RW(memory, 1));
+    if (!surface) {
+        error = IMG_GetError();
+        if (error.empty()) error = "not a picture";
+    }
+    return surface;
+}
+
+}  // namespace sdl
+
+namespace {
 
 // Decodes a file into a texture of the renderer; null with the reason when it cannot.
 sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& height, std::string& error) {
@@ -39,14 +109,8 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
         error = "there is no window to draw in";
         return nullptr;
     }
-    error = unreadable_reason(path);
-    if (!error.empty()) return nullptr;
-    const sdl::SurfacePtr surface(IMG_Load(path.c_str()));
-    if (!surface) {
-        error = IMG_GetError();
-        if (error.empty()) error = "not a picture";
-        return nullptr;
-    }
+    const sdl::SurfacePtr surface = sdl::load_surface(path, error);
+    if (!surface) return nullptr;
     sdl::TexturePtr texture(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()));
     if (!texture) {
         error = SDL_GetError();
@@ -94,11 +158,8 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     if (found != p.picture_files.end() && p.frame != 0 && found->second.checked_in_frame == p.frame)
         return found->second.texture ? &found->second : nullptr;
 
-    std::error_code error;
-    const bool regular = fs::is_regular_file(fs::status(path, error)) && !error;
-    const std::uintmax_t size = regular ? fs::file_size(path, error) : 0;
-    const fs::file_time_type modified = regular && !error ? fs::last_write_time(path, error) : fs::file_time_type{};
-    if (!regular || error || !p.renderer) {
+    const std::optional<posix::FileStamp> stamp = posix::file_stamp(path);
+    if (!stamp || !p.renderer) {
         // Forgotten, so that a file which appears later is decoded.
         if (found != p.picture_files.end()) p.picture_files.erase(found);
         return nullptr;
@@ -106,12 +167,12 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     const bool fresh = found == p.picture_files.end();
     if (fresh) found = p.picture_files.emplace(path, sdl::PictureFile{}).first;
     sdl::PictureFile& entry = found->second;
-    if (fresh || entry.file_size != size || entry.modified != modified) {
+    if (fresh || entry.file_size != stamp->size || entry.modified_ns != stamp->modified_ns) {
         // A file that does not decode is kept as such too, until it changes.
         std::string reason;
         entry.texture = decode(p, path, entry.width, entry.height, reason);
-        entry.file_size = size;
-        entry.modified = modified;
+        entry.file_size = stamp->size;
+        entry.modified_ns = stamp->modified_ns;
     }
     entry.checked_in_frame = p.frame;
     return entry.texture ? &entry : nullptr;
@@ -136,6 +197,53 @@ void draw_picture_centred(Platform& p, std::string_view name, double cx, double 
     if (!picture || !picture->texture) return;
     copy(p, picture->texture.get(), to_pixel(cx) - picture->width / 2, to_pixel(cy) - picture->height / 2,
          picture->width, picture->height);
+}
+
+std::optional<Layer> make_layer(Platform& p, Size size) {
+    if (!p.renderer || !p.layers_work || size.width <= 0 || size.height <= 0) return std::nullopt;
+    // In the window's own format, a layer copies to the screen without conversion.
+    Uint32 format = p.window ? SDL_GetWindowPixelFormat(p.window.get()) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
+    if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
+    sdl::TexturePtr texture(
+        SDL_CreateTexture(p.renderer.get(), format, SDL_TEXTUREACCESS_TARGET, size.width, size.height));
+    if (!texture) return std::nullopt;
+    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+    sdl::Layer layer{std::move(texture), size.width, size.height};
+    for (std::size_t slot = 0; slot < p.layers.size(); ++slot)
+        if (!p.layers[slot].texture) {
+            p.layers[slot] = std::move(layer);
+            return Layer{static_cast<int>(slot) + 1};
+        }
+    p.layers.push_back(std::move(layer));
+    return Layer{static_cast<int>(p.layers.size())};
+}
+
+namespace {
+sdl::Layer* find_layer(Platform& p, Layer layer) {
+    if (layer.id <= 0 || layer.id > static_cast<int>(p.layers.size())) return nullptr;
+    sdl::Layer& found = p.layers[static_cast<std::size_t>(layer.id - 1)];
+    return found.texture ? &found : nullptr;
+}
+}  // namespace
+
+void free_layer(Platform& p, Layer layer) {
+    if (sdl::Layer* found = find_layer(p, layer)) *found = {};
+}
+
+void begin_layer(Platform& p, Layer layer) {
+    sdl::Layer* found = find_layer(p, layer);
+    if (!found || SDL_SetRenderTarget(p.renderer.get(), found->texture.get()) != 0) return;
+    SDL_SetRenderDrawColor(p.renderer.get(), 0, 0, 0, 255);
+    SDL_RenderClear(p.renderer.get());
+}
+
+void end_layer(Platform& p) {
+    if (p.renderer) SDL_SetRenderTarget(p.renderer.get(), nullptr);
+}
+
+void draw_layer(Platform& p, Layer layer, int x, int y) {
+    if (const sdl::Layer* found = find_layer(p, layer))
+        copy(p, found->texture.get(), x, y, found->width, found->height);
 }
 
 bool preload_picture(Platform& p, std::string_view name, std::string& error) {

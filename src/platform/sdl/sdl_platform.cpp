@@ -2,9 +2,11 @@
 
 #include "platform/sdl/sdl_platform.h"
 
-#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
+#include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
@@ -15,6 +17,7 @@ Platform::~Platform() {
     music.reset();
     effects.clear();
     if (mixer_open) Mix_CloseAudio();
+    limiter.reset();
     if (audio_started) {
         Mix_Quit();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -22,6 +25,7 @@ Platform::~Platform() {
     texts.clear();
     fonts.clear();
     if (text_started) TTF_Quit();
+    layers.clear();
     pictures.clear();
     picture_files.clear();
     pads.clear();
@@ -38,13 +42,10 @@ void destroy_platform(Platform* p) {
 }  // namespace
 
 SdlPlatformPtr make_sdl_platform() {
+    // Before SDL opens anything: a closed standard output would otherwise become the display's
+    // connection, and the first line written would go into it.
+    posix::guard_standard_streams();
     return SdlPlatformPtr(new Platform, &destroy_platform);
-}
-
-void say(Platform&, std::string_view line) {
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
 }
 
 std::string application_folder(Platform&) {
@@ -56,10 +57,51 @@ std::string application_folder(Platform&) {
     return folder;
 }
 
+namespace {
+
+bool is_set(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+std::string env_text(const char* name) {
+    return is_set(name) ? std::string(name) + "=" + std::getenv(name) : std::string();
+}
+
+// What is wrong with the display and how to run without one, for a player who did not choose a
+// video driver.
+std::string missing_display() {
+    std::string what;
+    if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY"))
+        what = "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)";
+    else
+        what = "the display " + env_text("DISPLAY") + (is_set("DISPLAY") && is_set("WAYLAND_DISPLAY") ? " or " : "") +
+               env_text("WAYLAND_DISPLAY") + " cannot be reached";
+    return what +
+           "; to run the game without a window on purpose, set SDL_VIDEODRIVER=offscreen or "
+           "SDL_VIDEODRIVER=dummy";
+}
+
+// Whether SDL fell back to drawing in memory, where the game would run unseen. A driver the
+// player chose by hand is kept, whatever it is.
+bool fell_back_to_no_display() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver ? driver : "";
+    return !is_set("SDL_VIDEODRIVER") && (name == "offscreen" || name == "dummy");
+}
+
+}  // namespace
+
 bool init_video(Platform& p, std::string& error) {
     if (!p.sdl_started) {
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
             error = SDL_GetError();
+            if (!is_set("SDL_VIDEODRIVER")) error += " (" + missing_display() + ")";
+            return false;
+        }
+        if (fell_back_to_no_display()) {
+            SDL_Quit();
+            error = missing_display();
             return false;
         }
         p.sdl_started = true;
@@ -88,18 +130,31 @@ std::optional<Size> display_size(Platform&, std::string& error) {
 
 namespace {
 
-// Whether the renderer is OpenGL drawn by the processor (Mesa's llvmpipe, softpipe or swrast).
-bool is_software_opengl(SDL_Renderer* renderer) {
+bool names_software_opengl(std::string_view gl_renderer) {
+    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (gl_renderer.find(name) != gl_renderer.npos) return true;
+    return false;
+}
+
+// Whether the accelerated renderer SDL offers here is OpenGL drawn by the processor (Mesa's
+// llvmpipe, softpipe or swrast). Asked of a hidden window of its own, before the game's window.
+bool accelerated_is_software_opengl() {
+    sdl::WindowPtr probe(SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL));
+    if (!probe) return false;
+    const sdl::RendererPtr renderer(SDL_CreateRenderer(probe.get(), -1, SDL_RENDERER_ACCELERATED));
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::string_view(info.name).rfind("opengl", 0) != 0) return false;
+    if (!renderer || SDL_GetRendererInfo(renderer.get(), &info) != 0 ||
+        std::string_view(info.name).rfind("opengl", 0) != 0)
+        return false;
     using GetString = const unsigned char* (*)(unsigned int);
     const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
     const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
-    if (!name) return false;
-    const std::string_view text(reinterpret_cast<const char*>(name));
-    return text.find("llvmpipe") != text.npos || text.find("softpipe") != text.npos ||
-           text.find("Software Rasterizer") != text.npos || text.find("swrast") != text.npos;
+    return name && names_software_opengl(reinterpret_cast<const char*>(name));
+}
+
+bool hint_is_off(const char* value) {
+    return value && (std::string_view(value) == "0" || SDL_strcasecmp(value, "false") == 0);
 }
 
 }  // namespace
@@ -107,29 +162,86 @@ bool is_software_opengl(SDL_Renderer* renderer) {
 bool open_window(Platform& p, Size size, std::string& error) {
     // Pixel art stays sharp when the renderer has to scale.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // OpenGL rasterised in software (a machine without a graphics card) draws a full view in about
+    // twice the frame's time; SDL's own software renderer draws it well within, as long as SDL
+    // shows its window surface natively instead of uploading it through OpenGL again. A renderer
+    // or presentation the player chose with SDL_RENDER_DRIVER or SDL_FRAMEBUFFER_ACCELERATION stays.
+    const bool player_chose_renderer = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
+    const bool player_chose_presentation = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
+    bool software = false;
+    if (!player_chose_renderer && accelerated_is_software_opengl()) {
+        software = true;
+        // The probe's OpenGL keeps a pool of rasteriser threads for as long as the display
+        // connection lives: a fresh connection ends them.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            error = SDL_GetError();
+            return false;
+        }
+        const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!player_chose_presentation && (driver == "x11" || driver == "wayland"))
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    }
     sdl::WindowPtr window(SDL_CreateWindow("Four Figures", 0, 0, size.width, size.height, SDL_WINDOW_SHOWN));
     if (!window) {
         error = SDL_GetError();
         return false;
     }
     // No vsync flag: the frame loop keeps its own time.
-    sdl::RendererPtr renderer(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
-    // OpenGL rasterised in software (a machine without a graphics card) draws a full view in about
-    // twice the frame's time; SDL's own software renderer draws it well within. A renderer the
-    // player chose with SDL_RENDER_DRIVER is kept.
-    if (renderer && is_software_opengl(renderer.get()) && !SDL_GetHint(SDL_HINT_RENDER_DRIVER)) renderer.reset();
+    sdl::RendererPtr renderer;
+    if (!software) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED));
     if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
     if (!renderer) {
         error = SDL_GetError();
         return false;
     }
     // Textures belong to the renderer they were made with.
+    p.layers.clear();
     p.pictures.clear();
     p.picture_files.clear();
     p.texts.clear();
+    SDL_RendererInfo info{};
+    // FOUR_FIGURES_TILE_CACHE=0 draws every tile every frame, to compare the two pictures.
+    const char* cache = SDL_getenv("FOUR_FIGURES_TILE_CACHE");
+    p.layers_work = SDL_GetRendererInfo(renderer.get(), &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) &&
+                    !hint_is_off(cache);
     p.renderer = std::move(renderer);
     p.window = std::move(window);
     return true;
+}
+
+std::string describe_video(Platform& p) {
+    if (!p.renderer) return "no renderer";
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(p.renderer.get(), &info) != 0) return "unknown renderer";
+    const std::string_view name = info.name;
+    std::string line = "video driver " + std::string(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?") +
+                       ", renderer " + std::string(name);
+    if (name.rfind("opengl", 0) == 0) {
+        using GetString = const unsigned char* (*)(unsigned int);
+        const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        if (const unsigned char* gl = get_string ? get_string(0x1F01) : nullptr)
+            line += " (" + std::string(reinterpret_cast<const char*>(gl)) + ")";
+        line += ", drawn and presented by OpenGL";
+    } else if (name == "software") {
+        line += hint_is_off(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
+                    ? ", window surface presented natively"
+                    : ", window surface presented through a texture (framebuffer acceleration)";
+    } else {
+        line += ", presented by the renderer";
+    }
+    line += p.layers_work ? "; tile layer cached" : "; every tile drawn every frame";
+    return line;
+}
+
+bool save_screen(Platform& p, const char* path) {
+    int width = 0, height = 0;
+    if (!p.renderer || SDL_GetRendererOutputSize(p.renderer.get(), &width, &height) != 0) return false;
+    const sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+    return surface &&
+           SDL_RenderReadPixels(p.renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) ==
+               0 &&
+           SDL_SaveBMP(surface.get(), path) == 0;
 }
 
 void set_icon_path(Platform& p, const std::string& path) {
@@ -142,11 +254,8 @@ bool apply_window_icon(Platform& p, std::string& error) {
         error = "there is no window";
         return false;
     }
-    const sdl::SurfacePtr icon(IMG_Load(p.icon_path.c_str()));
-    if (!icon) {
-        error = IMG_GetError();
-        return false;
-    }
+    const sdl::SurfacePtr icon = sdl::load_surface(p.icon_path, error);
+    if (!icon) return false;
     SDL_SetWindowIcon(p.window.get(), icon.get());
     return true;
 }

@@ -1,8 +1,22 @@
 // Sound: effects by handle on the mixer's channels, and the one music player.
 
+#include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
+namespace {
+
+constexpr int MIX_RATE = 44100, OUT_CHANNELS = 2;  // the mixer may pick another rate, not these channels
+
+// Runs on the audio thread after the mixer has summed music and effects. The sum is float, so it
+// still holds every sample above full scale, and the limiter can bring it back before the device
+// turns it into its own format and would clip it.
+void limit_output(void* limiter, Uint8* stream, int bytes) {
+    const auto frames = static_cast<std::size_t>(bytes) / (sizeof(float) * OUT_CHANNELS);
+    static_cast<Limiter*>(limiter)->process(reinterpret_cast<float*>(stream), frames);
+}
+
+}  // namespace
 
 bool init_audio(Platform& p, std::string& error) {
     if (p.mixer_open) return true;
@@ -13,11 +27,18 @@ bool init_audio(Platform& p, std::string& error) {
         }
         p.audio_started = true;
     }
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    // Mixed in float, which the mixer sums without clipping; SDL converts to whatever the device takes.
+    // The format may not change, so the limiter always sees float stereo.
+    if (Mix_OpenAudioDevice(MIX_RATE, AUDIO_F32SYS, OUT_CHANNELS, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) !=
+        0) {
         error = Mix_GetError();
         return false;
     }
     p.mixer_open = true;
+    int rate = MIX_RATE;
+    Mix_QuerySpec(&rate, nullptr, nullptr);
+    p.limiter = std::make_unique<Limiter>(rate, OUT_CHANNELS);
+    Mix_SetPostMix(limit_output, p.limiter.get());
     return true;
 }
 
@@ -26,8 +47,10 @@ std::optional<Effect> load_effect(Platform& p, const std::string& path, std::str
         error = "the sound system is not started";
         return std::nullopt;
     }
-    // The file is closed here rather than by the mixer, which forgets to when the data is too short.
-    SDL_RWops* file = SDL_RWFromFile(path.c_str(), "rb");
+    std::string bytes;
+    if (!posix::read_file(path, sdl::EFFECT_FILE_LIMIT, bytes, error)) return std::nullopt;
+    // Closed here rather than by the mixer, which forgets to when the data is too short.
+    SDL_RWops* file = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!file) {
         error = SDL_GetError();
         return std::nullopt;
@@ -55,9 +78,19 @@ bool load_music(Platform& p, const std::string& path, std::string& error) {
     }
     Mix_HaltMusic();
     p.music.reset();
-    p.music.reset(Mix_LoadMUS(path.c_str()));
+    p.music_bytes.clear();
+    // The mixer streams the track while it plays: from the checked bytes, never from the file,
+    // which may have turned into a pipe by then.
+    if (!posix::read_file(path, sdl::TRACK_FILE_LIMIT, p.music_bytes, error)) return false;
+    SDL_RWops* memory = SDL_RWFromConstMem(p.music_bytes.data(), static_cast<int>(p.music_bytes.size()));
+    if (!memory) {
+        error = SDL_GetError();
+        return false;
+    }
+    p.music.reset(Mix_LoadMUS_RW(memory, 1));
     if (!p.music) {
         error = Mix_GetError();
+        p.music_bytes.clear();
         return false;
     }
     return true;

@@ -8,14 +8,15 @@
 #include <SDL_ttf.h>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/common/limiter.h"
 #include "platform/platform.h"
 
 namespace platform::sdl {
@@ -54,8 +55,8 @@ struct PictureFile {
     TexturePtr texture;  // null: the file could not be decoded as it is
     int width = 0;
     int height = 0;
-    std::uintmax_t file_size = 0;
-    std::filesystem::file_time_type modified{};
+    std::uint64_t file_size = 0;
+    std::int64_t modified_ns = 0;
     std::uint64_t checked_in_frame = 0;
 };
 
@@ -94,8 +95,28 @@ struct RenderedText {
     int height = 0;
 };
 
+// The largest file of each kind the platform reads, and the largest picture it decodes: a
+// picture is refused by its header before decoding, so a small file cannot claim gigabytes.
+inline constexpr std::size_t PICTURE_FILE_LIMIT = std::size_t{32} << 20;
+inline constexpr int PICTURE_SIDE_LIMIT = 8192;
+inline constexpr std::int64_t PICTURE_PIXEL_LIMIT = std::int64_t{4096} * 4096;
+inline constexpr std::size_t EFFECT_FILE_LIMIT = std::size_t{16} << 20;
+inline constexpr std::size_t TRACK_FILE_LIMIT = std::size_t{64} << 20;
+inline constexpr std::size_t FONT_FILE_LIMIT = std::size_t{32} << 20;
+
+// A picture file decoded, once its header promised a size within the limits; null with the
+// reason when it cannot be.
+SurfacePtr load_surface(const std::string& path, std::string& error);
+
 // Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
+
+// A picture the game draws into; a freed one keeps its slot with a null texture.
+struct Layer {
+    TexturePtr texture;
+    int width = 0;
+    int height = 0;
+};
 
 struct Pad {
     SDL_JoystickID id = -1;
@@ -123,19 +144,27 @@ struct Platform {
     sdl::RendererPtr renderer;
     std::string icon_path;
 
+    std::vector<sdl::Layer> layers;  // handle = index + 1
+    bool layers_work = false;        // the renderer draws into textures, and the player did not turn it off
+
     std::string picture_root;
     std::unordered_map<std::string, sdl::Picture, sdl::StringHash, std::equal_to<>> pictures;
     std::unordered_map<std::string, sdl::PictureFile, sdl::StringHash, std::equal_to<>> picture_files;
 
+    // The font files' bytes, which SDL_ttf reads from for as long as the fonts live.
+    std::vector<std::unique_ptr<std::string>> font_bytes;
     std::vector<sdl::FontPtr> fonts;  // handle = index + 1
     std::unordered_map<sdl::TextKey, sdl::RenderedText, sdl::TextKeyHash, sdl::TextKeyEqual> texts;
     std::string text_buffer;  // SDL_ttf wants terminated strings; reused so drawing allocates nothing
 
     std::vector<sdl::ChunkPtr> effects;  // handle = index + 1
+    std::string music_bytes;             // the track's file, which the mixer streams from while it plays
     sdl::MusicPtr music;
+    std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
 
     std::vector<sdl::Pad> pads;
-    std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
+    std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's
+    std::uint64_t frame = 0;                // counts frames of the loop, so per-frame checks run once a frame
 };
 
 }  // namespace platform

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
@@ -52,11 +53,19 @@ std::optional<Font> load_font(Platform& p, const std::string& file, int requeste
         error = "the text renderer is not started";
         return std::nullopt;
     }
-    sdl::FontPtr font(TTF_OpenFont(file.c_str(), point_size_for(requested_size)));
+    auto bytes = std::make_unique<std::string>();
+    if (!posix::read_file(file, sdl::FONT_FILE_LIMIT, *bytes, error)) return std::nullopt;
+    SDL_RWops* memory = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
+    if (!memory) {
+        error = SDL_GetError();
+        return std::nullopt;
+    }
+    sdl::FontPtr font(TTF_OpenFontRW(memory, 1, point_size_for(requested_size)));
     if (!font) {
         error = TTF_GetError();
         return std::nullopt;
     }
+    p.font_bytes.push_back(std::move(bytes));
     p.fonts.push_back(std::move(font));
     return Font{static_cast<int>(p.fonts.size())};
 }

@@ -10,7 +10,7 @@
 namespace {
 
 constexpr const char* USAGE =
-    "usage: four-figures-level solve [FOLDER] [--no-hits] [--max-seconds N] [--max-states N] [-o RUN]\n"
+    "Usage: four-figures-level solve [FOLDER] [--no-hits] [--max-seconds N] [--max-states N] [-o RUN]\n"
     "Searches for a run that wins the level in FOLDER (default: the current folder), playing the game's own\n"
     "rules frame by frame. A run found is replayed from a fresh start-up to check it wins, then written to\n"
     "RUN (default run.txt) in the replay format (four-figures --replay RUN plays it).\n"
@@ -28,6 +28,10 @@ bool read_number(const std::string& text, double& value) {
 }
 
 }  // namespace
+
+std::string_view solve_help() {
+    return USAGE;
+}
 
 int solve_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
     solver::Limits limits;

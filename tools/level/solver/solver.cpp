@@ -805,6 +805,27 @@ Result solve(const fs::path& folder, const Limits& limits) {
     return result;
 }
 
+std::string describe_unreached(const Result& result, const Goal& goal) {
+    std::string text = goal.name() + " at " + at_cell(goal.cell);
+    Goal::Kind kind;
+    int colour = 0;
+    const bool coloured = classify(goal.tile, kind, colour);
+    const auto taken = [&](Goal::Kind wanted) {
+        return std::any_of(result.goals.begin(), result.goals.end(), [&](const Goal& other) {
+            Goal::Kind k;
+            int c = 0;
+            return other.reached && classify(other.tile, k, c) && k == wanted && c == colour;
+        });
+    };
+    if (coloured && goal.kind == Goal::Kind::door && !taken(Goal::Kind::key))
+        text += std::string(" was never opened: no ") + COLOUR_NAMES[colour] + " key was taken";
+    else if (coloured && goal.kind == Goal::Kind::pedestal && !taken(Goal::Kind::gem))
+        text += std::string(" was never served: no ") + COLOUR_NAMES[colour] + " gem was taken";
+    else
+        text += " is out of reach";
+    return text + " (the nearest point reached is " + at_cell(goal.nearest) + ")";
+}
+
 void print_report(const Result& result, std::ostream& out) {
     const auto seconds = [](double s) {
         char text[32];
@@ -847,26 +868,7 @@ void print_report(const Result& result, std::ostream& out) {
     }
     if (!missed.empty()) {
         out << "Not reached:\n";
-        for (const Goal* goal : missed) {
-            out << "  " << goal->name() << " at " << at_cell(goal->cell);
-            Goal::Kind kind;
-            int colour = 0;
-            const bool coloured = classify(goal->tile, kind, colour);
-            const auto holds = [&](Goal::Kind wanted) {
-                return std::any_of(result.goals.begin(), result.goals.end(), [&](const Goal& other) {
-                    Goal::Kind k;
-                    int c = 0;
-                    return other.reached && classify(other.tile, k, c) && k == wanted && c == colour;
-                });
-            };
-            if (coloured && goal->kind == Goal::Kind::door && !holds(Goal::Kind::key))
-                out << " was never opened: no " << COLOUR_NAMES[colour] << " key was taken";
-            else if (coloured && goal->kind == Goal::Kind::pedestal && !holds(Goal::Kind::gem))
-                out << " was never served: no " << COLOUR_NAMES[colour] << " gem was taken";
-            else
-                out << " is out of reach";
-            out << "; the nearest point reached is " << at_cell(goal->nearest) << "\n";
-        }
+        for (const Goal* goal : missed) out << "  " << describe_unreached(result, *goal) << "\n";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "replay.h"
@@ -57,9 +58,14 @@ std::string verify_run(const std::filesystem::path& folder, const replay::Script
 
 // The report an author reads: the run's figures, or what could and could not be reached.
 void print_report(const Result& result, std::ostream& out);
+// One goal no state reached, and why: "the red key at row 2, column 12 is out of reach; the
+// nearest point reached is row 2, column 10".
+std::string describe_unreached(const Result& result, const Goal& goal);
 
 }  // namespace solver
 
 // `four-figures-level solve [FOLDER] [--no-hits] [--max-seconds N] [--max-states N] [-o run.txt]`.
 // Exit status: 0 a run was found, 1 no run was found, 2 bad arguments or a level that does not start.
 int solve_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The command's help text, its usage line first.
+std::string_view solve_help();

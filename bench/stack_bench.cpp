@@ -1,0 +1,336 @@
+// The real stack a player has: the game's own frame loop, hooks and SDL platform in the real
+// window at the display's size, measured from inside as the whole process (every thread's
+// processor time from getrusage, frames counted at the present), against bare SDL loops that only
+// clear and present on the same display. Each scene runs in a process of its own, so no scene
+// inherits another's threads or caches; this program starts them itself and prints the figures.
+//
+//   ff_bench_stack                 every scene, then the ratios and marks for this display
+//   ff_bench_stack --scene NAME    one scene; prints one "result" line
+//   ff_bench_stack --shot FILE     one fixed play frame read back from the renderer into FILE (BMP)
+//
+// Scenes: title, play (a screen full of tiles, scrolling), and the bare loops bare-opengl,
+// bare-software-texture (the window surface uploaded through OpenGL) and bare-software-native.
+
+#include <SDL.h>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/levels.h"
+#include "common/results.h"
+#include "level/tile_animation.h"
+#include "platform/common/frame_clock.h"
+#include "platform/sdl/sdl_platform.h"
+#include "shell/hooks.h"
+#include "state/game_state.h"
+
+namespace {
+
+constexpr double WARM_UP_SECONDS = 1.0;
+constexpr double MEASURED_SECONDS = 6.0;
+constexpr int WALK_FRAMES = 240;
+const char* SHOT_FILE = "";  // the play scene scrolls this many frames one way, then back
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);  // every thread of the process
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+int thread_count() {
+    int threads = 0;
+    if (DIR* tasks = opendir("/proc/self/task")) {
+        while (const dirent* entry = readdir(tasks))
+            if (entry->d_name[0] != '.') ++threads;
+        closedir(tasks);
+    }
+    return threads;
+}
+
+double now_seconds() {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+// Measures a fixed number of frame starts after a warm-up: the wall time they took, the
+// processor time spent meanwhile and the pictures presented.
+struct Meter {
+    static constexpr long MEASURED_FRAMES = static_cast<long>(MEASURED_SECONDS * 60);
+    double started = now_seconds();
+    bool measuring = false;
+    double measure_from = 0, cpu_from = 0;
+    long frames = 0, updates = 0;
+    double wall = 0, cpu = 0;
+
+    bool counting() const { return measuring && wall == 0; }
+
+    // Called at the start of every frame; false once the measured span is over.
+    bool tick() {
+        const double now = now_seconds();
+        if (!measuring) {
+            if (now - started >= WARM_UP_SECONDS) {
+                measuring = true;
+                measure_from = now;
+                cpu_from = cpu_seconds();
+            }
+            return true;
+        }
+        if (wall != 0) return false;
+        if (++updates < MEASURED_FRAMES) return true;
+        wall = now - measure_from;
+        cpu = cpu_seconds() - cpu_from;
+        return false;
+    }
+};
+
+void print_result(const std::string& scene, const Meter& m, const std::string& video) {
+    std::printf(
+        "result scene=%s frames=%ld updates=%ld fps=%.2f updates_per_second=%.2f cpu_ms_per_frame=%.3f threads=%d "
+        "video=%s\n",
+        scene.c_str(), m.frames, m.updates, static_cast<double>(m.frames) / m.wall,
+        static_cast<double>(m.updates) / m.wall, 1000.0 * m.cpu / (m.wall * 60.0), thread_count(), video.c_str());
+    std::fflush(stdout);
+}
+
+int run_game_scene(const std::string& scene) {
+    platform::SdlPlatformPtr io = platform::make_sdl_platform();
+    platform::Platform& p = *io;
+    std::string error;
+    if (!platform::init_video(p, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    const std::optional<platform::Size> display = platform::display_size(p, error);
+    if (!display || !platform::open_window(p, *display, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    // The title picture is found relative to the game's folder, as the game finds it.
+    if (chdir(FF_RUNTIME_DIR) != 0) return std::fprintf(stderr, "cannot enter " FF_RUNTIME_DIR "\n"), 1;
+    platform::set_picture_root(p, FF_RUNTIME_DIR);
+    const auto small =
+        platform::init_text(p, error) ? platform::load_font(p, "FreeSansBold.ttf", 20, error) : std::nullopt;
+    const auto large = small ? platform::load_font(p, "FreeSansBold.ttf", 40, error) : std::nullopt;
+    if (!large) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+
+    GameState state;
+    state.io = &p;
+    state.font = *small;
+    state.game_over_font = *large;
+    bench::set_up_playing_state(state, display->width, display->height);
+    // Every visible cell holds a picture, except the corridor the character stands in.
+    bench::Level level = bench::make_level({400, 100, 1.0, 0.01});
+    state.text_map = std::move(level.map);
+    state.enemies = std::move(level.enemies);
+    state.coins = 7;
+    state.has_blue_key = state.has_red_gem = true;
+    bench::place_in_cell(state, level.start_row, level.start_col);
+    state.camera_y += 5;  // not on a cell edge
+    state.game_started = scene != "title";
+
+    if (scene == "shot") {
+        // A tool mode: the same play frame after flips, pick-ups and scrolling, read back from the
+        // renderer into a BMP file, then held on screen for a while for an outside screenshot.
+        for (int frame = 0; frame < 90; ++frame) {
+            state.camera_x += 7.3;
+            if (frame % 3 == 0) update_tile_animations(state);
+            if (frame % 20 == 7) set_cell(state.text_map, level.start_row - 3, level.start_col + frame / 2, U' ');
+            draw(state);
+            platform::present_frame(p);
+        }
+        draw(state);
+        const bool saved = platform::save_screen(p, SHOT_FILE);
+        platform::present_frame(p);
+        std::printf("%s %s; %s\n", saved ? "saved" : "could not save", SHOT_FILE, platform::describe_video(p).c_str());
+        SDL_Delay(3000);
+        return saved ? 0 : 1;
+    }
+
+    Meter meter;
+    platform::Hooks hooks = make_hooks(state);
+    const platform::Hooks game = hooks;
+    long frame = 0;
+    hooks.update = [&] {
+        game.update();
+        // Scrolls as a walk would, so new parts of the level keep coming into view.
+        if (state.game_started) state.camera_x += (frame++ / WALK_FRAMES) % 2 == 0 ? 5 : -5;
+        if (!meter.tick()) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    hooks.draw = [&] {
+        game.draw();
+        if (meter.counting()) ++meter.frames;
+    };
+    platform::run_frame_loop(p, hooks);
+    print_result(scene, meter, platform::describe_video(p));
+    return 0;
+}
+
+int run_bare_scene(const std::string& scene) {
+    const bool opengl = scene == "bare-opengl";
+    if (!opengl) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, scene == "bare-software-native" ? "0" : "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return std::fprintf(stderr, "%s\n", SDL_GetError()), 1;
+    SDL_DisplayMode mode{};
+    SDL_GetDesktopDisplayMode(0, &mode);
+    SDL_Window* window = SDL_CreateWindow("bare", 0, 0, mode.w, mode.h, SDL_WINDOW_SHOWN);
+    SDL_Renderer* renderer =
+        window ? SDL_CreateRenderer(window, -1, opengl ? SDL_RENDERER_ACCELERATED : SDL_RENDERER_SOFTWARE) : nullptr;
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || (opengl && std::strcmp(info.name, "opengl") != 0))
+        return std::fprintf(stderr, "no such renderer here: %s\n", SDL_GetError()), 1;
+    SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+    // Paced like the game: one frame due every 1/60 s on the same clock, sleeping in between.
+    platform::FrameClockSettings settings;
+    settings.ticks_per_second = SDL_GetPerformanceFrequency();
+    settings.interval_seconds = 0;
+    platform::FrameClock clock(settings, SDL_GetPerformanceCounter());
+    Meter meter;
+    for (bool running = true; running;) {
+        std::uint64_t now = SDL_GetPerformanceCounter();
+        while (const std::uint64_t wait = clock.ticks_to_wait(now)) {
+            SDL_Delay(static_cast<Uint32>(std::max<std::uint64_t>(1, wait * 1000 / settings.ticks_per_second)));
+            now = SDL_GetPerformanceCounter();
+        }
+        clock.begin_frame(now);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+        running = meter.tick();
+        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+        SDL_RenderClear(renderer);
+        SDL_RenderPresent(renderer);
+        if (meter.counting()) ++meter.frames;
+    }
+    const std::string video =
+        std::string("video driver ") + SDL_GetCurrentVideoDriver() + ", renderer " + info.name +
+        (opengl                            ? ", presented by OpenGL"
+         : scene == "bare-software-native" ? ", window surface presented natively"
+                                           : ", window surface presented through a texture (framebuffer acceleration)");
+    print_result(scene, meter, video);
+    SDL_DestroyRenderer(renderer);
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+    return 0;
+}
+
+struct Result {
+    double fps = 0, cpu_ms = 0;
+    int threads = 0;
+    std::string video;
+};
+
+// Runs one scene in a process of its own and reads its result line.
+std::optional<Result> run_child(const std::string& scene) {
+    int out[2];
+    if (pipe(out) != 0) return std::nullopt;
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(out[1], STDOUT_FILENO);
+        close(out[0]);
+        close(out[1]);
+        execl("/proc/self/exe", "ff_bench_stack", "--scene", scene.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<size_t>(got));
+    close(out[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::size_t at = text.find("result ");
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || at == std::string::npos) return std::nullopt;
+    std::istringstream line(text.substr(at));
+    Result r;
+    std::string field;
+    while (line >> field) {
+        const std::size_t eq = field.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = field.substr(0, eq), value = field.substr(eq + 1);
+        if (key == "fps") r.fps = std::stod(value);
+        if (key == "cpu_ms_per_frame") r.cpu_ms = std::stod(value);
+        if (key == "threads") r.threads = std::stoi(value);
+        if (key == "video") {
+            std::string rest;
+            std::getline(line, rest);
+            r.video = value + rest;
+        }
+    }
+    return r;
+}
+
+int run_all() {
+    SDL_Init(SDL_INIT_VIDEO);
+    SDL_DisplayMode mode{};
+    SDL_GetDesktopDisplayMode(0, &mode);
+    const std::string size = std::to_string(mode.w) + "x" + std::to_string(mode.h);
+    SDL_Quit();
+
+    std::map<std::string, Result> results;
+    for (const char* scene : {"bare-opengl", "bare-software-texture", "bare-software-native", "title", "play"}) {
+        if (const std::optional<Result> r = run_child(scene))
+            results[scene] = *r;
+        else
+            std::cout << "scene " << scene << " could not run here\n";
+    }
+    bench::Summary summary;
+    summary.heading("The real stack at " + size + ": whole-process processor time per 16.7 ms frame, " +
+                    bench::format(MEASURED_SECONDS, 0) + " s after " + bench::format(WARM_UP_SECONDS, 0) +
+                    " s of warm-up, each scene in its own process");
+    std::string floor_scene;
+    for (const auto& [scene, r] : results) {
+        summary.line(scene + ": " + bench::format(r.fps, 1) + " fps, " + bench::format(r.cpu_ms, 2) + " ms a frame, " +
+                     std::to_string(r.threads) + " threads; " + r.video);
+        if (scene.rfind("bare-", 0) == 0 && (floor_scene.empty() || r.cpu_ms < results[floor_scene].cpu_ms))
+            floor_scene = scene;
+    }
+    if (floor_scene.empty() || !results.count("title") || !results.count("play")) {
+        summary.mark("every scene ran", false, "see above");
+        return 1;
+    }
+    const double floor = results[floor_scene].cpu_ms;
+    summary.line("the floor, the cheapest bare clear + present SDL offers here: " + floor_scene + ", " +
+                 bench::format(floor, 2) + " ms a frame");
+    for (const char* scene : {"title", "play"}) {
+        const Result& r = results[scene];
+        summary.mark(std::string(scene) + " holds " + bench::format(r.fps, 1) + " fps", r.fps >= 59.95, "mark: 60.0");
+    }
+    summary.ratio("title screen processor time / floor", results["title"].cpu_ms / floor, 1.2);
+    summary.ratio("play screen processor time / floor", results["play"].cpu_ms / floor, 2.0);
+    std::cout << "\n"
+              << (summary.all_met() ? "every mark met" : std::to_string(summary.missed()) + " mark(s) missed") << "\n";
+    return summary.all_met() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--shot") {
+        SHOT_FILE = argv[2];
+        return run_game_scene("shot");
+    }
+    if (argc == 3 && std::string(argv[1]) == "--scene") {
+        const std::string scene = argv[2];
+        if (scene == "title" || scene == "play") return run_game_scene(scene);
+        if (scene.rfind("bare-", 0) == 0) return run_bare_scene(scene);
+        std::fprintf(stderr, "unknown scene %s\n", scene.c_str());
+        return 2;
+    }
+    if (argc != 1) {
+        std::fprintf(stderr, "usage: %s [--scene title|play|bare-opengl|bare-software-texture|bare-software-native]\n",
+                     argv[0]);
+        return 2;
+    }
+    return run_all();
+}

@@ -1,0 +1,194 @@
+#include "platform/posix/posix.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace platform::posix {
+
+namespace {
+
+// How long one piece of a line may wait for room in a stuck standard output.
+constexpr int OUTPUT_WAIT_MS = 20;
+
+std::string size_text(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + " bytes";
+}
+
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Opens a regular file for reading without ever waiting on it: a named pipe with no writer would
+// hang open(), and a device or a pipe may never end (/dev/zero fills the memory).
+bool open_regular(const std::string& path, Fd& file, struct stat& info, std::string& reason) {
+    file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (file.fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (::fstat(file.fd, &info) != 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        reason = "not a regular file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void guard_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor is this one, since those below it are open by now.
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    ::signal(SIGPIPE, SIG_IGN);
+}
+
+bool read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string& reason) {
+    bytes.clear();
+    Fd file;
+    struct stat info {};
+    if (!open_regular(path, file, info, reason)) return false;
+    const std::string too_large = "larger than the " + size_text(limit) + " such a file may have";
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        reason = too_large;
+        return false;
+    }
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            reason = std::strerror(errno);
+            bytes.clear();
+            return false;
+        }
+        // The file may grow while it is read.
+        if (bytes.size() + static_cast<std::size_t>(got) > limit) {
+            reason = too_large;
+            bytes.clear();
+            return false;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    return true;
+}
+
+bool check_file(const std::string& path, std::string& reason) {
+    Fd file;
+    struct stat info {};
+    return open_regular(path, file, info, reason);
+}
+
+EntryKind entry_kind(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        // A dangling link is as good as no entry; a loop or a locked folder is something else.
+        return errno == ENOENT || errno == ENOTDIR ? EntryKind::missing : EntryKind::unknown;
+    }
+    if (S_ISREG(info.st_mode)) return EntryKind::file;
+    if (S_ISDIR(info.st_mode)) return EntryKind::folder;
+    return EntryKind::other;
+}
+
+std::optional<FileStamp> file_stamp(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(info.st_size),
+                     static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+bool list_folder(const std::string& path, std::vector<std::string>& names, std::string& reason) {
+    names.clear();
+    DIR* folder = ::opendir(path.c_str());
+    if (!folder) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(folder);
+    return true;
+}
+
+std::string working_directory() {
+    std::string path(PATH_MAX, '\0');
+    while (!::getcwd(path.data(), path.size())) {
+        if (errno != ERANGE) return {};
+        path.resize(path.size() * 2);
+    }
+    path.resize(std::strlen(path.c_str()));
+    return path;
+}
+
+bool change_directory(const std::string& path, std::string& reason) {
+    if (::chdir(path.c_str()) == 0) return true;
+    reason = std::strerror(errno);
+    return false;
+}
+
+void write_output(std::string_view text) {
+    // After one piece was dropped the reader is taken to be stuck, and the next lines do not wait.
+    static bool stuck = false;
+    while (!text.empty()) {
+        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+        const int polled = ::poll(&ready, 1, stuck ? 0 : OUTPUT_WAIT_MS);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled <= 0 || !(ready.revents & POLLOUT)) {
+            stuck = true;
+            return;
+        }
+        // Up to PIPE_BUF bytes fit whole into a pipe that polled as writable, so this cannot block.
+        const std::size_t piece = text.size() < PIPE_BUF ? text.size() : PIPE_BUF;
+        const ssize_t written = ::write(STDOUT_FILENO, text.data(), piece);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return;  // a full disk, a gone reader: the line is lost, the game goes on
+        }
+        text.remove_prefix(static_cast<std::size_t>(written));
+    }
+    stuck = false;
+}
+
+std::optional<std::string> read_input_line() {
+    std::string line;
+    for (;;) {
+        char c = 0;
+        const ssize_t got = ::read(STDIN_FILENO, &c, 1);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return line.empty() ? std::nullopt : std::optional(line);
+        if (c == '\n') return line;
+        line.push_back(c);
+    }
+}
+
+}  // namespace platform::posix

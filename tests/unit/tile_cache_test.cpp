@@ -1,0 +1,169 @@
+// The cached tile layer against drawing every tile every frame, compared as pictures: a small
+// software compositor turns the recorded draw calls into pixels, with fake pictures that are
+// partly transparent, so a tile drawn twice, missing, misplaced or blended onto the wrong ground
+// changes the picture.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <map>
+
+#include "level/tile_animation.h"
+#include "player/use_action.h"
+#include "support/fixture.h"
+#include "view/play_field.h"
+
+namespace {
+
+using Kind = platform::DrawCall::Kind;
+
+struct Pixels {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> rgb;  // 0xRRGGBB
+    Pixels(int w, int h) : width(w), height(h), rgb(static_cast<std::size_t>(w * h), 0) {}
+};
+
+// A 64x64 picture of its own for every name, with a see-through band so blending shows.
+std::uint32_t fake_texel(const std::string& name, int x, int y, std::uint8_t& alpha) {
+    const std::uint32_t seed = static_cast<std::uint32_t>(std::hash<std::string>{}(name));
+    alpha = (x + y) % 7 == 0 ? 0 : (x % 5 == 0 ? 128 : 255);
+    return (seed ^ static_cast<std::uint32_t>(x * 2654435761u) ^ static_cast<std::uint32_t>(y * 40503u)) & 0xFFFFFF;
+}
+
+void blend(Pixels& target, const std::string& name, int left, int top) {
+    for (int y = 0; y < tile_size; ++y)
+        for (int x = 0; x < tile_size; ++x) {
+            const int tx = left + x, ty = top + y;
+            if (tx < 0 || ty < 0 || tx >= target.width || ty >= target.height) continue;
+            std::uint8_t a = 0;
+            const std::uint32_t src = fake_texel(name, x, y, a);
+            std::uint32_t& dst = target.rgb[static_cast<std::size_t>(ty * target.width + tx)];
+            std::uint32_t out = 0;
+            for (int shift : {0, 8, 16}) {
+                const std::uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+                out |= ((s * a + d * (255 - a)) / 255) << shift;
+            }
+            dst = out;
+        }
+}
+
+// Composes the draw calls of one frame; layers live on between frames, as the platform's do.
+struct Compositor {
+    std::map<int, Pixels> layers;
+    Pixels frame(const std::vector<platform::DrawCall>& draws, int width, int height) {
+        Pixels screen(width, height);
+        Pixels* target = &screen;
+        for (const platform::DrawCall& d : draws) switch (d.kind) {
+                case Kind::fill:
+                    std::fill(target->rgb.begin(), target->rgb.end(),
+                              std::uint32_t{d.color.r} << 16 | std::uint32_t{d.color.g} << 8 | d.color.b);
+                    break;
+                case Kind::picture:
+                    blend(*target, d.name, static_cast<int>(std::floor(d.x)), static_cast<int>(std::floor(d.y)));
+                    break;
+                case Kind::layer_begin:
+                    target = &layers.insert_or_assign(d.layer.id, Pixels(chunk_pixels, chunk_pixels)).first->second;
+                    break;
+                case Kind::layer_end: target = &screen; break;
+                case Kind::layer_draw: {
+                    const Pixels& layer = layers.at(d.layer.id);
+                    for (int y = 0; y < layer.height; ++y)
+                        for (int x = 0; x < layer.width; ++x) {
+                            const int sx = static_cast<int>(d.x) + x, sy = static_cast<int>(d.y) + y;
+                            if (sx >= 0 && sy >= 0 && sx < width && sy < height)
+                                screen.rgb[static_cast<std::size_t>(sy * width + sx)] =
+                                    layer.rgb[static_cast<std::size_t>(y * layer.width + x)];
+                        }
+                    break;
+                }
+                default: break;  // only the tile layer is compared
+            }
+        return screen;
+    }
+};
+
+// A level wider and taller than a few chunks: coins, torches, keys, a lock, a lever, pick-ups.
+std::vector<std::string> level() {
+    std::vector<std::string> rows;
+    const std::string pattern = "x5c8t[]Vo ,C6T7xx9 =cc 0  ";
+    for (int r = 0; r < 40; ++r) {
+        std::string row;
+        for (int c = 0; c < 70 - r % 9; ++c) row += pattern[static_cast<std::size_t>((r * 7 + c * 3) % pattern.size())];
+        rows.push_back(row);
+    }
+    rows[20][30] = 'S';
+    return rows;
+}
+
+TEST(TileCache, ShowsTheSamePictureAsDrawingEveryTileThroughFlipsPickUpsAndARestart) {
+    constexpr int W = 700, H = 500;  // not a multiple of the chunk, so chunks are cut at the edges
+    fixture::Game cached(level(), W, H), direct(level(), W, H);
+    cached.io.layers_work = true;
+    direct.io.layers_work = true;
+    direct.state.tile_cache.enabled = false;
+    Compositor with_cache, without;
+    int layers_seen = 0;
+    for (int frame = 0; frame < 400; ++frame) {
+        for (fixture::Game* g : {&cached, &direct}) {
+            GameState& s = g->state;
+            // A path over the level at fractional positions, across chunk edges both ways.
+            s.camera_x = -300 + 9.37 * frame - (frame > 250 ? 19.1 * (frame - 250) : 0);
+            s.camera_y = -200 + 4.61 * frame - (frame > 200 ? 9.3 * (frame - 200) : 0);
+            if (frame % 3 == 0) update_tile_animations(s);
+            if (frame % 17 == 5) {
+                // Pick-ups and doors change single cells, also coins and torches themselves.
+                const int row = (frame * 7) % 40, col = (frame * 11) % 60;
+                set_cell(s.text_map, row, col, frame % 2 ? U' ' : U'c');
+                set_cell(s.text_map, row + 1, col, U'T');
+            }
+            if (frame == 300) s.text_map = make_text_map(s.text_map.rows);  // a restart's fresh grid
+            g->io.draws.clear();
+            platform::fill_screen(g->io, {0, 0, 0});
+            draw_tiles(s);
+        }
+        for (const auto& d : cached.io.draws) layers_seen += d.kind == Kind::layer_draw;
+        const Pixels a = with_cache.frame(cached.io.draws, W, H), b = without.frame(direct.io.draws, W, H);
+        ASSERT_EQ(a.rgb, b.rgb) << "frame " << frame;
+        // Only the chunks near the view are kept: at most 3x2 in view, one of margin round them,
+        // and a few spare layers.
+        ASSERT_LE(cached.io.layers_alive, 5 * 4 + 8) << "frame " << frame;
+    }
+    EXPECT_GT(layers_seen, 400);  // the cached picture did come from layers
+    EXPECT_EQ(direct.io.layers_alive, 0);
+}
+
+TEST(TileCache, ComposesAChunkOnlyWhenOneOfItsCellsChanged) {
+    fixture::Game game(level(), 640, 480);
+    game.io.layers_work = true;
+    game.state.camera_x = 10.5;
+    game.state.camera_y = 3.25;
+    const auto composed = [&] {
+        game.io.draws.clear();
+        draw_tiles(game.state);
+        int begun = 0;
+        for (const auto& d : game.io.draws) begun += d.kind == Kind::layer_begin;
+        return begun;
+    };
+    EXPECT_EQ(composed(), 2);  // the first frame composes the two chunks in view
+    EXPECT_EQ(composed(), 0);
+    for (int tick = 0; tick < 12; ++tick) update_tile_animations(game.state);  // coins and torches flip
+    EXPECT_EQ(composed(), 0);
+    set_cell(game.state.text_map, 3, 3, U'x' == game.state.text_map.rows[3][3] ? U' ' : U'x');
+    EXPECT_EQ(composed(), 1);
+    set_cell(game.state.text_map, 3, 3, game.state.text_map.rows[3][3]);  // no change
+    EXPECT_EQ(composed(), 0);
+    game.state.text_map = make_text_map(game.state.text_map.rows);
+    EXPECT_EQ(composed(), 2);
+}
+
+TEST(TileCache, DrawsEveryTileWhenThePlatformHasNoLayers) {
+    fixture::Game game(level(), 640, 480);
+    game.state.camera_x = game.state.camera_y = 0;
+    draw_tiles(game.state);
+    for (const auto& d : game.io.draws) EXPECT_EQ(d.kind, Kind::picture);
+    EXPECT_GT(game.io.draws.size(), 40u);
+}
+
+}  // namespace
