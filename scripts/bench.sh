@@ -33,7 +33,7 @@ GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$build/bench/ff_bench_game" --benchmark_f
   | sed -n '/^== /,$p' || failed+=("tile animation with huge pages")
 
 echo
-echo "== 6: the solver: the shipped level, generated levels of growing length, maps built to be hard"
+echo "== 7: the solver: the shipped level, generated levels of growing length, maps built to be hard"
 "$build/bench/ff_bench_solver" || failed+=("solver")
 
 # A display number nobody uses, and our own X server on it, stopped on the way out.
