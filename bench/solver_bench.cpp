@@ -132,6 +132,23 @@ Level sealed_stretch_level(int stretches) {
     return level;
 }
 
+// A corridor one tile high with a slime walking nearly all of it: the only way past without a hit
+// is to wait in a pocket in the floor while the slime walks over, then to run for the next one.
+Level pocket_corridor(int pockets) {
+    const int walk = 1, width = 8 + 6 * pockets + 8;
+    Level level{box(width, 4, walk), ""};
+    auto& rows = level.rows;
+    rows[walk][1] = 'S';
+    for (int p = 0; p < pockets; ++p) rows[walk + 1][6 + 6 * p] = ' ';
+    const int last = 6 + 6 * (pockets - 1);
+    level.enemies = "slime::row=1::col_start=8::col_end=" + std::to_string(last + 1) + "::speed=8\n";
+    for (int i = 0; i < 4; ++i) {
+        rows[walk][2 + i] = "QWYR"[i];
+        rows[walk][width - 6 + i] = "VBNM"[i];
+    }
+    return level;
+}
+
 struct Line {
     bool won = false;
     double cpu = 0;
@@ -202,6 +219,12 @@ int main(int argc, char** argv) {
         strict.no_hits = true;
         measure_level("timed jumps x" + std::to_string(n), timed_jumps(n), limits);
         measure_level("timed jumps x" + std::to_string(n), timed_jumps(n), strict);
+    }
+    for (int n : {2, 4, 8, 16}) {
+        solver::Limits strict = limits;
+        strict.no_hits = true;
+        measure_level("pocket corridor x" + std::to_string(n), pocket_corridor(n), limits);
+        measure_level("pocket corridor x" + std::to_string(n), pocket_corridor(n), strict);
     }
     if (!marks)
         std::printf("Missed: the shipped level solved in under 60 s of processor time, with and without hits\n");

@@ -104,10 +104,10 @@ constexpr CellPos LEVER_CELL{2, 8};
 struct Move {
     bool up = false, left = false, right = false, space = false;
     int frames = 1;
-    std::uint8_t code() const {
-        return static_cast<std::uint8_t>(up | left << 1 | right << 2 | space << 3 | frames << 4);
+    std::uint16_t code() const {
+        return static_cast<std::uint16_t>(up | left << 1 | right << 2 | space << 3 | frames << 4);
     }
-    static Move of(std::uint8_t code) {
+    static Move of(std::uint16_t code) {
         return {(code & 1) != 0, (code & 2) != 0, (code & 4) != 0, (code & 8) != 0, code >> 4};
     }
 };
@@ -116,6 +116,8 @@ struct Move {
 // three frames; when that finds no run, a second one chooses it every frame.
 constexpr int COARSE_AIR_FRAMES = 3;
 constexpr int FINE_AIR_FRAMES = 1;
+// The longest wait a move can hold (the frame count of a move has 12 bits).
+constexpr int MAX_WAIT_FRAMES = 4000;
 // Frames of the victory screen at the end of a run.
 constexpr long VICTORY_FRAMES = 30;
 
@@ -138,7 +140,8 @@ struct Node {
     std::int32_t next_alike = -1;  // the node kept before this one at the same place
     std::uint32_t change = 0;
     std::int16_t health = 0, invincibility = 0, coins = 0, tick_c = 0, tick_t = 0;
-    std::uint8_t on_ground = 0, image = 0, pictures = 0, move = 0, hits = 0;
+    std::uint16_t move = 0;
+    std::uint8_t on_ground = 0, image = 0, pictures = 0, hits = 0;
 };
 
 // Where each enemy stands in frame N: enemies walk their patrols whatever the player does, so
@@ -204,6 +207,8 @@ private:
     std::uint64_t priority(const Node& node) const;
     void offer(Node child);
     bool near_use_target(const Node& node) const;
+    bool enemy_near(const Enemy& enemy, const Node& node) const;
+    int frames_to_enemy_step(const Node& node);
     replay::Script script_to(std::int32_t index) const;
 
     replay::GameRun& run_;
@@ -379,6 +384,27 @@ void Search::restore(const Node& node) {
     }
 }
 
+// An enemy whose patrol passes within 6 columns and 4 rows of the character.
+bool Search::enemy_near(const Enemy& e, const Node& node) const {
+    const double x = node.camera_x + s_.character.x, y = node.camera_y + s_.character.y;
+    const double left = cell_edge(std::min(e.col_start, e.col_end)) - 6 * tile_size;
+    const double right = cell_edge(std::max(e.col_start, e.col_end) + 1) + 6 * tile_size;
+    return x >= left && x <= right && std::abs(y - e.y) <= 4 * tile_size;
+}
+
+// How long to stand still until an enemy near the character takes its next step: a shorter wait
+// would come back to a state already seen. 0 when no enemy is near.
+int Search::frames_to_enemy_step(const Node& node) {
+    const EnemyPhase* phase = enemies_at(node.frame);
+    int wait = 0;
+    for (std::size_t i = 0; phase && i < enemy_start_.size(); ++i) {
+        if (!enemy_near(enemy_start_[i], node)) continue;
+        const int due = std::clamp(enemy_start_[i].speed - phase[i].move_timer, 1, MAX_WAIT_FRAMES);
+        wait = wait == 0 ? due : std::min(wait, due);
+    }
+    return wait;
+}
+
 // Where the character is and how it moves, and where the enemies near it are in their patrols.
 // Left out: the frame (so waiting where nothing moves adds nothing), the enemies far from the
 // character (they come round again) and the walk picture. What the run has done, its health and
@@ -389,13 +415,9 @@ std::uint64_t Search::key_of(const Node& node) {
     h.add(node.camera_y);
     h.add(node.velocity_y);
     h.add(static_cast<std::uint64_t>(node.on_ground));
-    const double x = node.camera_x + s_.character.x, y = node.camera_y + s_.character.y;
     if (const EnemyPhase* phase = enemies_at(node.frame)) {
         for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
-            const Enemy& e = enemy_start_[i];
-            const double left = cell_edge(std::min(e.col_start, e.col_end)) - 6 * tile_size;
-            const double right = cell_edge(std::max(e.col_start, e.col_end) + 1) + 6 * tile_size;
-            if (x < left || x > right || std::abs(y - e.y) > 4 * tile_size) continue;
+            if (!enemy_near(enemy_start_[i], node)) continue;
             h.add(static_cast<std::uint64_t>(i));
             h.add(phase[i].current_col);
             h.add(static_cast<std::uint64_t>(phase[i].direction + 1));
@@ -571,7 +593,7 @@ Result Search::run() {
         open_.pop();
         const Node parent = nodes_[static_cast<std::size_t>(index)];
 
-        Move moves[8];
+        Move moves[9];
         int count = 0;
         if (parent.on_ground) {
             for (bool up : {false, true}) {
@@ -583,6 +605,12 @@ Result Search::run() {
             moves[count++] = {false, false, false, false, air_frames_};
             moves[count++] = {false, true, false, false, air_frames_};
             moves[count++] = {false, false, true, false, air_frames_};
+        }
+        if (parent.on_ground) {
+            // Standing still until a nearby enemy moves: without it waiting would never pass the
+            // merging, which sees the same place and the same enemy positions frame after frame.
+            if (const int wait = frames_to_enemy_step(parent); wait > 1)
+                moves[count++] = {false, false, false, false, wait};
         }
         if (near_use_target(parent)) moves[count++] = {false, false, false, true, 1};
 
