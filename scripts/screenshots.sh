@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Re-makes the README's screenshots, docs/screenshot-title.png and docs/screenshot-play.png:
-# builds the release game (installing what is missing), runs it at 1280x720 in a private Xvfb with the
+# builds the release game (installing what is missing), runs it at 1920x1080 in a private Xvfb with the
 # end-to-end harness (tests/e2e/), and saves the title screen and the shipped level a few seconds in, and a map of the whole level.
 #
 #   scripts/screenshots.sh              build/release, pictures into docs/

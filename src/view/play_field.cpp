@@ -78,8 +78,11 @@ void draw_chunk_tiles(GameState& state, long long chunk_row, long long chunk_col
 // The visible coins and torches, from the grid's indexes of them.
 void draw_animated_tiles(GameState& state, const Origin& origin) {
     const TextMap& map = state.text_map;
-    const auto [first_row, last_row] = visible_range(-origin.y, state.HEIGHT, map.rows.size());
-    const auto [first_col, last_col] = visible_range(-origin.x, state.WIDTH, widest_row(map));
+    // Plain pairs, not structured bindings: clang 14 cannot capture those in the lambda below.
+    const std::pair<long long, long long> rows = visible_range(-origin.y, state.HEIGHT, map.rows.size());
+    const std::pair<long long, long long> cols = visible_range(-origin.x, state.WIDTH, widest_row(map));
+    const long long first_row = rows.first, last_row = rows.second;
+    const long long first_col = cols.first, last_col = cols.second;
     const auto draw_list = [&](const std::vector<CellPos>& cells, char32_t a, char32_t b) {
         for (long long row = first_row; row <= last_row; ++row) {
             const CellPos from{static_cast<int>(row), static_cast<int>(first_col)};
@@ -199,13 +202,17 @@ void draw_tiles(GameState& state) {
     if (!draw_cached_tiles(state)) draw_every_tile(state);
 }
 
-void draw_play_field(GameState& state) {
+void draw_world(GameState& state) {
     draw_tiles(state);
     draw_enemies(state);
     draw_text_above_q_tiles(state);
     draw_text_above_w_tiles(state);
     draw_text_above_y_tiles(state);
     draw_text_above_r_tiles(state);
+}
+
+void draw_play_field(GameState& state) {
+    draw_world(state);
     if (character_visible(state))
         platform::draw_picture_centred(io(state), state.character.image, state.character.x, state.character.y);
     draw_hud(state);

@@ -110,6 +110,19 @@ def wait_window(display):
     return windows[0]
 
 
+def start_playing(session, rows, width=1280, height=720):
+    """A game on the given level in a display of its own, past the title screen and playing."""
+    use_level(session, rows)
+    display = session.open_display(width, height)
+    game = session.start_game()
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    return display, game, screens
+
+
 def centred(box, cx, cy=None, slack=3):
     left, top, right, bottom = box
     ok = abs((left + right) / 2 - cx) <= slack
@@ -271,14 +284,7 @@ COIN_ROW_SECONDS = 12
 
 @case("coin_row_headroom")
 def coin_row_headroom(session):
-    use_level(session, COIN_ROW_LEVEL)
-    display = session.open_display(1280, 720)
-    game = session.start_game()
-    wait_window(display)
-    screens = Screens(session)
-    screens.wait_title()
-    display.key("Return")
-    screens.wait_play_field()
+    display, game, screens = start_playing(session, COIN_ROW_LEVEL, 1280, 720)
     started = audio_seconds(session.audio_file)
     display.key_down("Right")
     display.key_down("Up")  # held: a new jump at every landing
@@ -353,14 +359,7 @@ def game_over(session):
 
 @case("victory")
 def victory(session):
-    use_level(session, WIN_LEVEL)
-    display = session.open_display(1280, 720)
-    game = session.start_game()
-    wait_window(display)
-    screens = Screens(session)
-    screens.wait_title()
-    display.key("Return")
-    screens.wait_play_field()
+    display, game, screens = start_playing(session, WIN_LEVEL, 1280, 720)
     served = r"R tile activated! Red gem consumed\. Green player unlocked!"
     display.key_down("Right")
     try:

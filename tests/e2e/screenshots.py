@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Makes the README's screenshots from the built game at 1280x720, with the harness of the end-to-end
+"""Makes the README's screenshots from the built game at 1920x1080, with the harness of the end-to-end
 cases: the title screen, and the play field of the shipped level a few seconds in.
 
     screenshots.py --runtime BUILD/game --out docs
@@ -19,6 +19,8 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from cases import Screens, wait_window  # noqa: E402
 from harness import Failure, Session, difference, load_picture  # noqa: E402
 
+WIDTH, HEIGHT = 1920, 1080  # a common screen of today; the character stands at its centre
+
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
@@ -33,7 +35,7 @@ def main():
         session = Session("screenshots", os.path.abspath(args.runtime), os.path.join(scratch, "work"),
                           os.path.join(scratch, "kept"))
         check_level(session)
-        display = session.open_display(1280, 720)
+        display = session.open_display(WIDTH, HEIGHT)
         session.start_game(audio="dummy")
         wait_window(display)
         screens = Screens(session)
@@ -49,8 +51,9 @@ def main():
         time.sleep(1.5)
         display.key_up("Right")
         standing = load_picture(session.path("images", "postava", "character_green_walk_al.png"))
+        centre = (WIDTH // 2 - 32, HEIGHT // 2 - 32)
         shot = session.wait_screen("the character standing still",
-                                   lambda s: difference(s, standing, 608, 328) < 4 and screens.shows_play_field(s), 5)
+                                   lambda s: difference(s, standing, *centre) < 4 and screens.shows_play_field(s), 5)
         save(shot, os.path.join(args.out, "screenshot-play.png"))
         failed = False
     except Failure as failure:

@@ -118,12 +118,15 @@ def case_tiled_round_trip(tool, source, work):
         same_files(folder, back, name + " re-saved by Tiled")
         print(f"{name}: exact through Tiled")
 
-    # The enemies are objects with their values as properties.
+    # The enemies are objects with their values as properties: the shipped list's first one.
+    first = next(line for line in read(os.path.join(source, "assets", "enemy.txt")).decode().splitlines()
+                 if line.strip() and not line.startswith("#"))
+    kind, *fields = first.split("::")
     text = read(os.path.join(work, "shipped-map", "resaved.tmx")).decode()
-    slime = re.search(r'<object id="1"[^>]*type="slime".*?</object>', text, re.S)
-    check(slime is not None, "the shipped slime is not an object of type slime")
-    for key, value in (("row", "12"), ("col_start", "6"), ("col_end", "13"), ("speed", "10")):
-        check(f'name="{key}" type="int" value="{value}"' in slime.group(0), f"the slime's {key} is not {value}")
+    enemy = re.search(rf'<object id="1"[^>]*type="{kind}".*?</object>', text, re.S)
+    check(enemy is not None, f"the shipped list's first enemy is not an object of type {kind}")
+    for key, value in (field.split("=") for field in fields):
+        check(f'name="{key}" type="int" value="{value}"' in enemy.group(0), f"the {kind}'s {key} is not {value}")
 
 
 def case_tiled_edit(tool, source, work):

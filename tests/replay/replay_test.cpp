@@ -75,13 +75,12 @@ TEST(Replay, WinningRunServesAllFourPedestalsAndRestarts) {
                                             "Red gem collected!",
                                             "Green door unlocked!",
                                             "Green gem collected!",
-                                            "R tile activated! Red gem consumed. Green player unlocked!",
-                                            "W tile activated! Green gem consumed. Purple player unlocked!",
                                             "Yellow door unlocked!",
                                             "Yellow gem collected!",
+                                            "W tile activated! Green gem consumed. Purple player unlocked!",
                                             "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
+                                            "R tile activated! Red gem consumed. Green player unlocked!",
                                         }));
-    EXPECT_EQ(cell_at(s.text_map, 2, 8), U'O') << "the lever was pulled";
     EXPECT_GT(s.current_health, 0);
     EXPECT_GT(s.coins, 0);
 
@@ -96,6 +95,56 @@ TEST(Replay, WinningRunServesAllFourPedestalsAndRestarts) {
     EXPECT_EQ(s.win_timer, 180);
     run.press(platform::Key::other);
     expect_fresh_title(run);
+}
+
+// Everything outside the grid is a wall drawn as nothing, which looks like a black void: the
+// winning run keeps it off the screen at every common size. Only at 3840x2160 may the view
+// reach over the top edge, where it reads as night sky.
+TEST(Replay, WinningRunNeverShowsTheOutsideOfTheGrid) {
+    struct Screen {
+        platform::Size size;
+        bool top_may_show;
+    };
+    const replay::Script script = load("win.txt");
+    for (const Screen screen : {Screen{{1280, 720}, false}, Screen{{1920, 1080}, false}, Screen{{2560, 1440}, false},
+                                Screen{{3840, 2160}, true}}) {
+        SCOPED_TRACE(std::to_string(screen.size.width) + "x" + std::to_string(screen.size.height));
+        replay::GameRun run(replay::assets_folder(), screen.size);
+        ASSERT_TRUE(run.started()) << run.start_error();
+        const GameState& s = run.state;
+        const double right = static_cast<double>(s.text_map.rows.front().size()) * 64;
+        const double bottom = static_cast<double>(s.text_map.rows.size()) * 64;
+        long shown = 0, first = -1;
+        std::string where;
+        run.play(script, [&](replay::GameRun& r) {
+            if (current_phase(s) != Phase::playing) return;
+            const bool outside = s.camera_x < 0 || s.camera_x + s.WIDTH > right || s.camera_y + s.HEIGHT > bottom ||
+                                 (!screen.top_may_show && s.camera_y < 0);
+            if (!outside) return;
+            if (shown++ == 0) {
+                first = r.frame();
+                where = "x " + std::to_string(r.x()) + ", y " + std::to_string(r.y());
+            }
+        });
+        EXPECT_EQ(current_phase(s), Phase::won);
+        EXPECT_EQ(shown, 0) << "the outside shows on " << shown << " frames, first at frame " << first << " (" << where
+                            << ")";
+    }
+}
+
+// The lever is off the winning path, in a vault at the top left: a replay shows it can be reached
+// and pulled, and that the gate it opens leads to the vault's coins and heart.
+TEST(Replay, LeverOpensTheVault) {
+    replay::GameRun run;
+    ASSERT_TRUE(run.started()) << run.start_error();
+    run.play(load("vault.txt"));
+
+    const GameState& s = run.state;
+    ASSERT_EQ(current_phase(s), Phase::playing);
+    EXPECT_EQ(cell_at(s.text_map, 2, 8), U'O') << "the lever was not pulled";
+    for (int col = 13; col <= 16; ++col) EXPECT_EQ(cell_at(s.text_map, 2, col), U' ') << "column " << col;
+    EXPECT_GE(run.x(), 13 * 64) << "not in the vault";
+    EXPECT_EQ(s.current_health, 10);
 }
 
 TEST(Replay, LosingRunEndsTheGameAndStartsAgain) {

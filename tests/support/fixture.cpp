@@ -2,6 +2,9 @@
 
 #include <fstream>
 #include <random>
+#include <utility>
+
+#include "shell/startup.h"
 
 namespace fixture {
 
@@ -79,6 +82,28 @@ void TempFolder::write(const std::string& name, const std::string& bytes) const 
     const std::filesystem::path file = path / name;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path());
     std::ofstream(file, std::ios::binary) << bytes;
+}
+
+GameFolder::GameFolder() {
+    for (const char* sound : {"sfx_jump", "sfx_coin", "sfx_gem", "sfx_hurt", "intro", "first", "win"})
+        folder.write(std::string("sounds/") + sound + ".ogg", "ogg");
+    folder.write(std::string("images/") + CHARACTER_START_PICTURE, "png");
+    io.application_folder = folder.path.string();
+    state.io = &io;
+}
+
+std::optional<int> GameFolder::start() {
+    return start_up(state);
+}
+
+std::optional<int> GameFolder::start(const std::string& map, const std::string& enemies) {
+    folder.write("textova_mapa.txt", map);
+    folder.write("enemy.txt", enemies);
+    return start();
+}
+
+std::vector<std::string> GameFolder::lines() {
+    return std::exchange(io.lines, {});
 }
 
 }  // namespace fixture

@@ -2,6 +2,7 @@
 // Small fixtures for game tests: a state over an inline map with the recording platform.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,23 @@ struct TempFolder {
     TempFolder();
     ~TempFolder();
     void write(const std::string& name, const std::string& bytes) const;
+};
+
+// A game folder holding the sounds and the character picture start-up needs (the level files are
+// the test's), the recording platform, and start-up run on it.
+struct GameFolder {
+    TempFolder folder;
+    platform::Platform io;
+    GameState state;
+
+    GameFolder();
+    // Start-up on the files as they are.
+    std::optional<int> start();
+    // Start-up after writing the map and the enemy list.
+    std::optional<int> start(const std::string& map, const std::string& enemies);
+    // The lines printed since the last call.
+    std::vector<std::string> lines();
+    platform::Platform::FakeEntry& fake(const std::string& path) { return io.fake_entries[path]; }
 };
 
 }  // namespace fixture

@@ -15,30 +15,9 @@
 
 namespace {
 
-// A game folder holding everything start-up needs but the level files, and start-up run on it.
-struct GameFolder {
-    fixture::TempFolder folder;
-    platform::Platform io;
-    GameState state;
-
-    GameFolder() {
-        for (const char* sound : {"sfx_jump", "sfx_coin", "sfx_gem", "sfx_hurt", "intro", "first", "win"})
-            folder.write(std::string("sounds/") + sound + ".ogg", "ogg");
-        folder.write(std::string("images/") + CHARACTER_START_PICTURE, "png");
-        io.application_folder = folder.path.string();
-        io.keep_draws = false;
-        state.io = &io;
-    }
-
-    std::optional<int> start(const std::string& map, const std::string& enemies) {
-        folder.write("textova_mapa.txt", map);
-        folder.write("enemy.txt", enemies);
-        return start_with_files_as_they_are();
-    }
-
-    std::optional<int> start_with_files_as_they_are() { return start_up(state); }
-
-    std::vector<std::string> lines() { return std::exchange(io.lines, {}); }
+// Long runs here only count draw calls: the platform need not keep them.
+struct GameFolder : fixture::GameFolder {
+    GameFolder() { io.keep_draws = false; }
 };
 
 void expect_clean_lines(const std::vector<std::string>& lines) {
@@ -193,14 +172,14 @@ TEST(NotAFile, PipesAndDevicesAreRefusedWithALine) {
     {
         GameFolder game;
         ASSERT_EQ(::mkfifo((game.folder.path / "textova_mapa.txt").c_str(), 0600), 0);
-        EXPECT_EQ(game.start_with_files_as_they_are(), 1);
+        EXPECT_EQ(game.start(), 1);
         EXPECT_EQ(game.lines(), std::vector<std::string>{
                                     "Could not load the level: Cannot read textova_mapa.txt: not a regular file"});
     }
     GameFolder game;
     game.folder.write("textova_mapa.txt", "XXX\nXSX\nXXX\n");
     std::filesystem::create_symlink("/dev/zero", game.folder.path / "enemy.txt");
-    ASSERT_EQ(game.start_with_files_as_they_are(), std::nullopt);
+    ASSERT_EQ(game.start(), std::nullopt);
     EXPECT_EQ(game.lines(),
               std::vector<std::string>{"Error loading enemies: enemy.txt cannot be read: not a regular file"});
     // A restart that finds the map turned into a device keeps the level as loaded.

@@ -22,24 +22,13 @@ namespace {
 
 constexpr const char* MAP = "XXXXX\nX S X\nXXXXX\n";
 
-struct GameFolder {
-    fixture::TempFolder folder;
-    platform::Platform io;
-    GameState state;
-
+// A whole game folder: a small level with one slime, and an icon.
+struct GameFolder : fixture::GameFolder {
     GameFolder() {
-        for (const char* sound : {"sfx_jump", "sfx_coin", "sfx_gem", "sfx_hurt", "intro", "first", "win"})
-            folder.write(std::string("sounds/") + sound + ".ogg", "ogg");
-        folder.write(std::string("images/") + CHARACTER_START_PICTURE, "png");
         folder.write("textova_mapa.txt", MAP);
         folder.write("enemy.txt", "slime::row=1::col_start=1::col_end=3::speed=5\n");
         folder.write("icon.png", "png");
-        io.application_folder = folder.path.string();
-        state.io = &io;
     }
-    std::optional<int> start() { return start_up(state); }
-    std::vector<std::string> lines() { return std::exchange(io.lines, {}); }
-    platform::Platform::FakeEntry& fake(const std::string& path) { return io.fake_entries[path]; }
 };
 
 using Entry = platform::Platform::FakeEntry;

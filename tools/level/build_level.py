@@ -2,15 +2,21 @@
 """Builds the shipped level: assets/textova_mapa.txt and assets/enemy.txt.
 
 The level is laid out below with a few drawing operations on a grid in which '#' is grass
-terrain and '~' a cloud platform; every other character is written as it is. The grass is then
-given its pieces from the shape around each cell (the nine-piece block 7 8 9 / 4 5 6 / 1 2 3,
-the column q a z, the bar F G H and the single 0), and the clouds theirs (f g h, single v).
-Everything outside the grid counts as terrain, so the map's edges continue as solid ground.
+terrain and '~' a cloud platform; every other character is written as it is. Solid ground is
+then given its look by region (bricks in the cellar, blue blocks in the gallery, bands of stone
+and buried brick deep down), and the grass its pieces from the shape around each cell (the
+nine-piece block 7 8 9 / 4 5 6 / 1 2 3, the column q a z, the bar F G H and the single 0), and
+the clouds theirs (f g h, single v).
 
     build_level.py [--check]     --check: fail if the files on disk differ from what it builds
 
+The camera keeps the character at the screen centre, so everywhere the player goes has drawn
+terrain or sky around it for half a screen in every direction, up to 3840x2160: the route keeps
+30 columns from the left and right edges, 17 rows from the bottom and 11 from the top. Only the
+lever and its vault, a secret in the top left corner, come near an edge.
+
 Jump sizes follow the envelope in assets/LEVEL.md: climbs of one tile per jump, gaps of at most
-three tiles (two where it matters), hazards level with the ground at most one tile wide.
+two tiles, hazards level with the ground at most one tile wide.
 """
 import os
 import sys
@@ -20,7 +26,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 MAP_FILE = os.path.join(ROOT, "assets", "textova_mapa.txt")
 ENEMY_FILE = os.path.join(ROOT, "assets", "enemy.txt")
 
-W, H = 128, 30
+W, H = 178, 48
+TOP_HILL = 19  # the top of region A's hill, which region D stands on
+FLOOR = 31  # the plaza, the meadow, the cellar, the gallery and the yard walk on this row
 grid = [["#"] * W for _ in range(H)]
 
 
@@ -50,140 +58,193 @@ def door(r, c, lock):
     grid[r - 1][c] = "x"
 
 
+def pit(c0, c1, hazard):
+    """A hole in the floor with `hazard` one row down: crossed like a gap, and a fall into it
+    leaves a way out."""
+    air(FLOOR, c0, FLOOR, c1)
+    fill(FLOOR + 1, c0, FLOOR + 1, c1, hazard)
+
+
 # ---------------------------------------------------------------------------------------------
-# The start room (top left): the lever at row 2, column 8 opens the gate in column 12.
+# The sky over everything from the cellar's hill to the east mountain, and the two mountains
+# that close the world at the sides.
+air(0, 30, FLOOR - 1, 147)
+for c in range(0, 30):      # the west mountain: its summit holds the lever's vault
+    top = max(0, min(13, (c - 17) * 13 // 12))
+    air(0, c, top - 1, c)
+for c in range(148, W):     # the east mountain
+    top = max(6, 25 - (c - 148) * 19 // 16)
+    air(0, c, top - 1, c)
+
+# ---------------------------------------------------------------------------------------------
+# The plaza: the four pedestals in the middle of the world, where the run starts.
+put(FLOOR - 1, 68, "S")
+put(FLOOR - 1, 74, "Q  W  Y  R")
+put(FLOOR - 1, 86, "cc")
+put(FLOOR - 3, 103, "t")    # a torch by the red door
+
+# The meadow, west of the plaza: the blue key, a snail, and the blue door in the hill's face.
+put(FLOOR - 1, 58, "[")
+put(FLOOR - 1, 54, "c c")
+put(FLOOR - 1, 61, "c c")
+
+# ---------------------------------------------------------------------------------------------
+# Region A, the brick cellar in the hill behind the blue door: a lava lake crossed on two clouds
+# under a fly, a slime on the far shore, and the red key, a heart and the blue gem at its end.
+fill(TOP_HILL, 30, FLOOR - 1, 49, "#")  # the hill
+air(27, 30, FLOOR - 1, 48)
+door(FLOOR - 1, 49, "]")
+pit(37, 46, "=")
+cloud(FLOOR, 39, 40)
+cloud(FLOOR, 43, 44)
+fill(FLOOR - 1, 30, FLOOR - 1, 31, "#")  # a low platform at the far end
+put(FLOOR - 2, 30, "Vs")
+put(FLOOR - 1, 33, "(")
+put(FLOOR - 2, 41, "c")     # coins over the lake show the jumps
+put(FLOOR - 2, 45, "c")
+put(FLOOR - 2, 37, "c")
+put(27, 33, "t")
+put(27, 47, "t")
+
+# ---------------------------------------------------------------------------------------------
+# Region D, on the hilltop behind the yellow door: clouds over a bed of spikes under a bee and a
+# fly; the yellow gem and a heart on the far ledge. The way up is a cloud stair that climbs
+# west from the plaza's east end; the way home a drop from the door's ledge to the meadow.
+TOP = 18                    # D's clouds are on this row
+fill(TOP + 1, 30, TOP + 1, 49, "#")
+fill(TOP + 1, 32, TOP + 1, 47, ",")
+fill(TOP, 30, TOP, 31, "#")  # the far ledge
+for c in (34, 38, 42, 46):
+    cloud(TOP, c, c + 1)
+fill(TOP, 48, TOP, 49, "#")  # the near ledge, under the door
+fill(13, 49, TOP - 3, 49, "#")  # the door's column
+door(TOP - 1, 49, "}")
+fill(TOP, 50, TOP, 53, "#")  # the landing outside the door: a bar over the meadow
+put(TOP - 1, 30, "Ms")
+for c in (32, 36, 40, 44):
+    put(TOP - 1, c, "c")
+put(TOP - 3, 51, "t")
+# The cloud stair: one row up and four columns west a step. A gap of two under its top lets the
+# player drop through to the meadow, and one of two over its foot lets the first jump onto it
+# from the plaza floor clear the second cloud.
+for k in range(12):
+    c = 56 + 4 * (11 - k) - (k == 1)
+    cloud(FLOOR - 1 - k, c, c + 2)
+    if k % 3 == 1:
+        put(FLOOR - 2 - k, c + 1, "c")
+
+# ---------------------------------------------------------------------------------------------
+# Region C, the blue-block gallery behind the red door: spikes in the floor and a spiked pit
+# under a fly, a slime pacing in front of the red gem, the green key and a heart, then the green
+# door.
+fill(22, 104, FLOOR - 1, 127, "#")  # the gallery's walls and roof
+air(27, 105, FLOOR - 1, 126)
+door(FLOOR - 1, 104, ")")
+put(FLOOR, 108, ",")        # one tile of spikes in the floor: hop over
+pit(112, 113, ",")
+put(FLOOR - 2, 112, "cc")   # coins over the pit show the jump
+put(FLOOR - 1, 124, "N<s")
+put(27, 110, "t")
+put(27, 121, "t")
+door(FLOOR - 1, 127, ">")
+
+# ---------------------------------------------------------------------------------------------
+# Region B, the yard behind the green door, at the foot of the east mountain: a snail, a lava
+# pit under a bee, and the yellow key, the green gem and a heart against the mountain.
+put(FLOOR - 1, 131, "#")    # a block to hop
+pit(139, 140, "=")
+put(FLOOR - 3, 139, "cc")
+put(FLOOR - 1, 144, "{Bs")
+put(FLOOR - 4, 148, "t")
+
+# ---------------------------------------------------------------------------------------------
+# The lever's vault at the summit of the west mountain, a secret off the way to the gems: a
+# stair climbs inside the mountain from region D's far ledge to the lever, which opens the gate
+# in column 12 to a room of coins and a heart.
 air(1, 1, 2, 11)
 put(1, 12, "X")
 put(2, 12, "X")
-put(2, 2, "S")
-put(1, 4, "t")
-put(2, 5, "c")
-put(2, 8, "o")
-put(1, 10, "t")
 air(1, 13, 2, 16)
-put(2, 14, "cc")
-
-# The meadow: terraces falling east under the open sky, up against a mountain (columns 30-38)
-# that only the blue door leads through. The blue key lies on the way.
-air(0, 17, 2, 29)
-air(3, 20, 5, 29)
-air(6, 25, 8, 29)
-put(5, 21, "c[c")
-put(8, 26, "c c")
-cloud(1, 22, 24)            # scenery
-door(8, 30, "]")
-
-# ---------------------------------------------------------------------------------------------
-# Region A, inside the hill: a low cave with a lava lake crossed on clouds; the red key and the
-# blue gem lie at its far end, where a slime patrols. It comes out into the plaza.
-air(7, 31, 8, 33)           # the passage behind the door
-air(9, 33, 9, 34)           # a hole down into the cave
-air(10, 3, 12, 37)          # the cave
-air(11, 38, 12, 38)         # its mouth on the plaza
-fill(13, 15, 13, 26, " ")   # the lake: holes between the clouds, lava one row lower
-fill(14, 16, 14, 25, "=")
-put(14, 15, "#")            # a step at each end, to climb out of the lava
-put(14, 26, "#")
-cloud(13, 17, 19)
-cloud(13, 22, 24)
-fill(12, 3, 12, 4, "#")     # a low platform at the far end
-put(11, 3, "(V")
-put(12, 29, "s")
-put(12, 18, "c")
-put(12, 23, "c")
-put(10, 10, "t")
-put(10, 32, "t")
+put(2, 8, "o")
+put(1, 4, "t")
+put(1, 10, "t")
+put(2, 13, "ccsc")
+stair = [(TOP - 1, 29), (TOP - 2, 28), (TOP - 3, 27), (TOP - 4, 26), (TOP - 4, 25), (TOP - 5, 24),
+         (TOP - 6, 23), (TOP - 6, 22), (TOP - 7, 21), (TOP - 8, 20), (TOP - 8, 19), (TOP - 9, 18),
+         (TOP - 10, 17), (TOP - 10, 16), (TOP - 11, 15), (TOP - 12, 14), (TOP - 12, 13), (TOP - 13, 12),
+         (4, 11)]
+for r, c in stair:          # each step with two cells of head room
+    air(max(1, r - 2), c, r, c)
+# Under the gate the step keeps one cell of head room, so that the floor beyond the gate stays
+# whole; from the last step a jump of two rows (a hard one: this is a secret) reaches the lever.
+put(3, 12, "#")
+put(TOP - 8, 19, "c")
 
 # ---------------------------------------------------------------------------------------------
-# The plaza: the pedestals, the red door to the gallery, and a stair of clouds up to a sky
-# bridge that leads to the yellow door.
-air(0, 39, 13, 80)
-put(13, 60, "Q  W  Y  R")
-put(13, 75, "s")
-put(11, 80, "t")            # torches by the doors
-put(5, 80, "t")
-fill(13, 44, 13, 45, "#")   # a step up to the cloud stair
-cloud(12, 48, 50)
-cloud(11, 52, 54)
-cloud(10, 56, 58)
-cloud(9, 60, 62)
-for c in (64, 69, 74):
-    cloud(8, c, c + 2)
-fill(8, 79, 8, 80, "#")
-put(7, 65, "c")
-put(7, 70, "c")
-put(7, 75, "c")
-put(11, 49, "c")
-put(10, 53, "c")
-put(9, 57, "c")
-put(0, 81, " ")             # the east wall stands free at the top
-cloud(2, 56, 56)            # scenery in the plaza's sky
-put(4, 72, "#")
-door(7, 81, "}")
-door(13, 81, ")")
-
-# ---------------------------------------------------------------------------------------------
-# Region C, behind the red door: a low gallery of spikes under a fly; the red gem, the green key,
-# and at its end the green door.
-air(11, 82, 13, 104)
-put(13, 83, "s")
-put(14, 87, ",")            # spikes level with the floor: one tile, hop over
-fill(14, 91, 14, 92, " ")   # a pit two tiles wide with spikes at its bottom
-fill(15, 91, 15, 92, ",")
-put(14, 96, ",")
-put(12, 91, "cc")           # coins over the pit show the jump
-put(13, 99, "N<")
-put(11, 94, "t")
-door(13, 102, ">")
-put(11, 102, "#")          # no way over the door
-
-# ---------------------------------------------------------------------------------------------
-# Region B, behind the green door: stairs down to a snail's floor and a lava pit; the green gem
-# and the yellow key.
-for i, c in enumerate(range(105, 112)):
-    air(11, c, 14 + i, c)   # one step down per column, top at row 15 + i
-air(11, 112, 21, 126)
-fill(22, 120, 22, 121, " ") # the lava pit
-fill(23, 120, 23, 121, "=")
-put(21, 112, "s")
-put(19, 120, "cc")          # coins over the lava pit show the jump
-put(21, 123, "{")
-put(21, 125, "B")
-put(16, 116, "t")
-put(14, 108, "t")
-
-# ---------------------------------------------------------------------------------------------
-# Region D, behind the yellow door: clouds over a bed of spikes under a bee; the yellow gem.
-air(0, 82, 8, 126)
-fill(9, 82, 9, 126, ",")
-fill(8, 82, 8, 84, "#")
-for c in (87, 92, 97, 102, 107, 112, 117):
-    cloud(8, c, c + 2)
-fill(8, 122, 8, 126, "#")
-put(7, 83, "s")
-put(7, 125, "M")
-for c in (88, 98, 108, 118):
-    put(7, c, "c")
+# Scenery in the sky.
+for r, c0, c1 in ((6, 60, 62), (4, 78, 78), (9, 92, 95), (5, 112, 114), (8, 133, 133), (3, 40, 41)):
+    cloud(r, c0, c1)
+fill(3, 100, 5, 100, "#")   # a floating pillar
+fill(11, 120, 11, 123, "#")  # a floating bar
+fill(12, 84, 12, 84, "#")   # a floating block
+fill(8, 137, 9, 140, "#")   # a floating island
 
 ENEMIES = [
-    ("slime", 12, 6, 13, 10, "region A: the far shore of the lava lake"),
-    ("fly", 11, 89, 97, 6, "region C: over the spikes of the gallery"),
-    ("snail", 21, 113, 118, 14, "region B: the floor before the lava pit"),
-    ("bee", 5, 93, 103, 7, "region D: above the cloud path"),
+    ("snail", FLOOR - 1, 51, 63, 12, "the meadow: in front of the blue key"),
+    ("slime", FLOOR - 1, 32, 35, 10, "region A: the far shore of the lava lake"),
+    ("fly", FLOOR - 2, 38, 47, 6, "region A: over the lava lake"),
+    ("bee", TOP - 2, 31, 47, 7, "region D: over the clouds"),
+    ("fly", TOP - 3, 35, 43, 5, "region D: high over the middle clouds, in reach of a jump's top"),
+    ("fly", FLOOR - 2, 106, 114, 6, "region C: over the spikes of the gallery"),
+    ("slime", FLOOR - 1, 117, 123, 10, "region C: in front of the red gem"),
+    ("snail", FLOOR - 1, 132, 137, 14, "region B: the yard before the lava pit"),
+    ("bee", FLOOR - 2, 136, 143, 7, "region B: over the lava pit"),
+    ("bee", 2, 2, 9, 8, "the lever's room: pacing in front of the lever, in a room too low to jump it"),
 ]
 
 # ---------------------------------------------------------------------------------------------
+# Looks by region. Solid cells of '#' become bricks in the cellar's walls and blue blocks in the
+# gallery's; deeper than three cells under the surface, gently stepped bands of blue stone and
+# pockets of old brick break up the earth.
 
 
-def is_grass(r, c):
+def depth(r, c):
+    """How many solid cells of ground lie straight above this one, up to the first open cell."""
+    d = 0
+    while r - d - 1 >= 0 and grid[r - d - 1][c] in "#xX":
+        d += 1
+    return d if r - d - 1 >= 0 else 99
+
+
+def region_look(r, c):
+    if 24 <= r <= FLOOR + 3 and 29 <= c <= 49:
+        return "x"
+    if 22 <= r <= FLOOR + 3 and 104 <= c <= 127:
+        return "X"
+    if depth(r, c) < 3:
+        return "#"
+    if (r + (c // 7) % 2) % 8 == 5:
+        return "X"
+    if r % 8 in (1, 2) and (c + 7 * (r // 8)) % 19 < 3:
+        return "x"
+    return "#"
+
+
+looks = [[region_look(r, c) if grid[r][c] == "#" else grid[r][c] for c in range(W)] for r in range(H)]
+grid = looks
+
+# ---------------------------------------------------------------------------------------------
+
+
+def is_ground(r, c):
     if r < 0 or r >= H or c < 0 or c >= W:
         return True
-    # Lava fills its cell: the ground around and below it shows no grass edge.
-    return grid[r][c] in "#="
+    # Lava fills its cell and bricks and blocks continue the ground: no grass edge against them.
+    return grid[r][c] in "#=xX"
 
 
 def grass_piece(r, c):
-    up, down, left, right = is_grass(r - 1, c), is_grass(r + 1, c), is_grass(r, c - 1), is_grass(r, c + 1)
+    up, down, left, right = is_ground(r - 1, c), is_ground(r + 1, c), is_ground(r, c - 1), is_ground(r, c + 1)
     if not left and not right:
         if not up and not down:
             return "0"

@@ -37,7 +37,7 @@ std::string read_text_file(const fs::path& path) {
     return bytes.str();
 }
 
-GameRun::GameRun(const fs::path& assets) {
+GameRun::GameRun(const fs::path& assets, platform::Size display) {
     std::random_device seed;
     folder_ = fs::temp_directory_path() / ("ff-replay-" + std::to_string(seed()) + std::to_string(seed()));
     fs::create_directories(folder_);
@@ -48,6 +48,7 @@ GameRun::GameRun(const fs::path& assets) {
     }
     previous_folder_ = fs::current_path();
     io.application_folder = folder_.string();
+    io.display = display;
     io.keep_draws = false;
     state.io = &io;
     const std::optional<int> status = start_up(state);

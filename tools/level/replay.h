@@ -22,10 +22,10 @@ std::filesystem::path replay_folder();
 
 // One game from start-up: a fresh application folder holding copies of the shipped map and
 // enemy list and stand-ins for the files start-up checks, the recording platform, no window.
-// The folder is the working directory while the run lives.
+// The folder is the working directory while the run lives; `display` is the screen it runs on.
 class GameRun {
 public:
-    explicit GameRun(const std::filesystem::path& assets = assets_folder());
+    explicit GameRun(const std::filesystem::path& assets = assets_folder(), platform::Size display = {1280, 720});
     ~GameRun();
     GameRun(const GameRun&) = delete;
     GameRun& operator=(const GameRun&) = delete;

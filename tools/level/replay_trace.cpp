@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "replay.h"
 #include "state/phases.h"
@@ -17,19 +18,20 @@ namespace {
 
 void print_position(replay::GameRun& run, const char* label) {
     const GameState& s = run.state;
-    double nearest = 1e9;
-    const Enemy* closest = nullptr;
-    for (const Enemy& enemy : s.enemies) {
-        const double distance = std::hypot(enemy.x - run.x(), enemy.y - run.y());
-        if (distance < nearest) nearest = distance, closest = &enemy;
-    }
     std::printf("%s frame %6ld  x %8.2f y %8.2f  cell (%2d,%3d)  vy %6.2f %s  health %2d  coins %2d", label,
                 run.frame(), run.x(), run.y(), static_cast<int>(std::floor(run.y() / 64)),
                 static_cast<int>(std::floor(run.x() / 64)), s.character_velocity_y, s.on_ground ? "ground" : "air   ",
                 s.current_health, s.coins);
-    if (closest && nearest < 400)
-        std::printf("  %s x %.0f %s (dx %.0f)", closest->type.c_str(), closest->x, closest->direction > 0 ? ">" : "<",
-                    closest->x - run.x());
+    // Every enemy near enough to matter soon, nearest first.
+    std::vector<const Enemy*> near;
+    for (const Enemy& enemy : s.enemies)
+        if (std::hypot(enemy.x - run.x(), enemy.y - run.y()) < 400) near.push_back(&enemy);
+    std::sort(near.begin(), near.end(), [&](const Enemy* a, const Enemy* b) {
+        return std::hypot(a->x - run.x(), a->y - run.y()) < std::hypot(b->x - run.x(), b->y - run.y());
+    });
+    for (const Enemy* enemy : near)
+        std::printf("  %s x %.0f %s (dx %.0f)", enemy->type.c_str(), enemy->x, enemy->direction > 0 ? ">" : "<",
+                    enemy->x - run.x());
     std::printf("\n");
 }
 

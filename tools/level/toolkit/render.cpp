@@ -16,7 +16,6 @@
 #include "level/text_map.h"
 #include "level_files.h"
 #include "platform/recording/recording.h"
-#include "player/use_action.h"
 #include "shell/startup.h"
 #include "state/game_state.h"
 #include "view/play_field.h"
@@ -53,12 +52,7 @@ std::vector<platform::DrawCall> level_draws(const TextMap& map, std::vector<Enem
     state.enemies = std::move(enemies);
     state.font = platform::Font{20};
     state.game_over_font = platform::Font{40};
-    draw_tiles(state);
-    draw_enemies(state);
-    draw_text_above_q_tiles(state);
-    draw_text_above_w_tiles(state);
-    draw_text_above_y_tiles(state);
-    draw_text_above_r_tiles(state);
+    draw_world(state);
     // Where the character starts, standing as it does at start-up.
     if (const auto start = find_start_cell(map))
         platform::draw_picture_centred(io, CHARACTER_START_PICTURE, start->first, start->second);
