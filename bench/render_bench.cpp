@@ -31,6 +31,7 @@ namespace {
 
 struct Copy {
     SDL_Texture* texture = nullptr;
+    SDL_Rect source{};  // empty: the whole texture
     SDL_Rect target{};
 };
 
@@ -49,9 +50,8 @@ SDL_Surface* __real_TTF_RenderUTF8_Blended(TTF_Font*, const char*, SDL_Color);
 int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
                           const SDL_Rect* target) {
     if (capturing) {
-        // The platform copies whole pictures; a part of one would need the source rectangle too.
-        if (source || !target) std::abort();
-        capturing->push_back({texture, *target});
+        if (!target) std::abort();
+        capturing->push_back({texture, source ? *source : SDL_Rect{}, *target});
         seen_renderer = renderer;
     }
     return __real_SDL_RenderCopy(renderer, texture, source, target);
@@ -102,7 +102,9 @@ void game_loop_frame(Scene& s) {
 void bare_frame(SDL_Renderer* renderer, const std::vector<Copy>& copies) {
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
-    for (const Copy& copy : copies) __real_SDL_RenderCopy(renderer, copy.texture, nullptr, &copy.target);
+    for (const Copy& copy : copies)
+        __real_SDL_RenderCopy(renderer, copy.texture, SDL_RectEmpty(&copy.source) ? nullptr : &copy.source,
+                              &copy.target);
     SDL_RenderPresent(renderer);
 }
 
@@ -117,6 +119,8 @@ std::unique_ptr<Scene> make_scene() {
     Scene& s = *scene;
     platform::Platform& p = *s.io;
     if (!platform::init_video(p, s.error) || !platform::open_window(p, {WIDTH, HEIGHT}, s.error)) return scene;
+    // Every timed frame is the same picture: each must still be drawn to be measured.
+    platform::skip_unchanged_frames(p, false);
     platform::set_picture_root(p, FF_RUNTIME_DIR);
     if (!platform::init_text(p, s.error)) return scene;
     const auto small = platform::load_font(p, FF_RUNTIME_DIR "/FreeSansBold.ttf", 20, s.error);

@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -73,6 +74,7 @@ struct Meter {
     bool measuring = false;
     double measure_from = 0, cpu_from = 0;
     long frames = 0, updates = 0;
+    long presented = -1;  // pictures presented, of the frames drawn; -1: not known (bare loops present each)
     double wall = 0, cpu = 0;
 
     bool counting() const { return measuring && wall == 0; }
@@ -98,10 +100,11 @@ struct Meter {
 
 void print_result(const std::string& scene, const Meter& m, const std::string& video) {
     std::printf(
-        "result scene=%s frames=%ld updates=%ld fps=%.2f updates_per_second=%.2f cpu_ms_per_frame=%.3f threads=%d "
-        "video=%s\n",
-        scene.c_str(), m.frames, m.updates, static_cast<double>(m.frames) / m.wall,
-        static_cast<double>(m.updates) / m.wall, 1000.0 * m.cpu / (m.wall * 60.0), thread_count(), video.c_str());
+        "result scene=%s frames=%ld presented=%ld updates=%ld fps=%.2f updates_per_second=%.2f cpu_ms_per_frame=%.3f "
+        "threads=%d video=%s\n",
+        scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.updates,
+        static_cast<double>(m.frames) / m.wall, static_cast<double>(m.updates) / m.wall,
+        1000.0 * m.cpu / (m.wall * 60.0), thread_count(), video.c_str());
     std::fflush(stdout);
 }
 
@@ -157,11 +160,18 @@ int run_game_scene(const std::string& scene) {
     platform::Hooks hooks = make_hooks(state);
     const platform::Hooks game = hooks;
     long frame = 0;
+    std::uint64_t presented_before = 0;
     hooks.update = [&] {
         game.update();
         // Scrolls as a walk would, so new parts of the level keep coming into view.
         if (state.game_started) state.camera_x += (frame++ / WALK_FRAMES) % 2 == 0 ? 5 : -5;
-        if (!meter.tick()) {
+        // A frame equal to the one on screen is drawn by the game but not presented again.
+        const bool was_counting = meter.counting();
+        const bool more = meter.tick();
+        if (!was_counting && meter.counting()) presented_before = platform::frame_counts(p).presented;
+        if (was_counting && !meter.counting())
+            meter.presented = static_cast<long>(platform::frame_counts(p).presented - presented_before);
+        if (!more) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
@@ -226,6 +236,7 @@ int run_bare_scene(const std::string& scene) {
 
 struct Result {
     double fps = 0, cpu_ms = 0;
+    long frames = 0, presented = 0, updates = 0;
     int threads = 0;
     std::string video;
 };
@@ -259,6 +270,9 @@ std::optional<Result> run_child(const std::string& scene) {
         if (eq == std::string::npos) continue;
         const std::string key = field.substr(0, eq), value = field.substr(eq + 1);
         if (key == "fps") r.fps = std::stod(value);
+        if (key == "frames") r.frames = std::stol(value);
+        if (key == "presented") r.presented = std::stol(value);
+        if (key == "updates") r.updates = std::stol(value);
         if (key == "cpu_ms_per_frame") r.cpu_ms = std::stod(value);
         if (key == "threads") r.threads = std::stoi(value);
         if (key == "video") {
@@ -291,7 +305,9 @@ int run_all() {
     std::string floor_scene;
     for (const auto& [scene, r] : results) {
         summary.line(scene + ": " + bench::format(r.fps, 1) + " fps, " + bench::format(r.cpu_ms, 2) + " ms a frame, " +
-                     std::to_string(r.threads) + " threads; " + r.video);
+                     std::to_string(r.threads) + " threads; " + std::to_string(r.updates) + " updates, " +
+                     std::to_string(r.frames) + " pictures drawn, " + std::to_string(r.presented) +
+                     " presented (the others equal to the picture on screen); " + r.video);
         if (scene.rfind("bare-", 0) == 0 && (floor_scene.empty() || r.cpu_ms < results[floor_scene].cpu_ms))
             floor_scene = scene;
     }

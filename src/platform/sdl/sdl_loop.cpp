@@ -81,6 +81,9 @@ void press(const Hooks& hooks, Key key) {
 bool handle(Platform& p, const Hooks& hooks, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: return false;
+        case SDL_WINDOWEVENT:  // exposed, resized, shown, restored, focus: the window may need its picture again
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: sdl::screen_changed(p); return true;
         case SDL_KEYDOWN:
             // An auto-repeated key-down is not a press: a held key is pressed once.
             if (event.key.repeat) return true;
@@ -159,12 +162,12 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
             hooks.draw();
         else
             fill_screen(p, {0, 0, 0});
-        if (p.renderer) SDL_RenderPresent(p.renderer.get());
+        sdl::show_frame(p);
     }
 }
 
 void present_frame(Platform& p) {
-    if (p.renderer) SDL_RenderPresent(p.renderer.get());
+    sdl::show_frame(p);
 }
 
 }  // namespace platform

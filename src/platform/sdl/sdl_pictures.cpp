@@ -116,6 +116,7 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
         error = SDL_GetError();
         return nullptr;
     }
+    sdl::screen_changed(p);
     width = surface->w;
     height = surface->h;
     return texture;
@@ -146,9 +147,10 @@ const sdl::Picture* find_picture(Platform& p, std::string_view name, std::string
     return &p.pictures.emplace(std::string(name), std::move(picture)).first->second;
 }
 
-void copy(Platform& p, SDL_Texture* texture, int x, int y, int width, int height) {
-    const SDL_Rect target{x, y, width, height};
-    SDL_RenderCopy(p.renderer.get(), texture, nullptr, &target);
+void copy(Platform& p, SDL_Texture* texture, int x, int y, int width, int height, SDL_Rect source = {}) {
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(texture, &blend);
+    sdl::draw_on_screen(p, {texture, source, {x, y, width, height}, 0, blend == SDL_BLENDMODE_NONE});
 }
 
 // The title picture's entry, brought up to date with the file; null when there is no picture.
@@ -161,7 +163,10 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     const std::optional<posix::FileStamp> stamp = posix::file_stamp(path);
     if (!stamp || !p.renderer) {
         // Forgotten, so that a file which appears later is decoded.
-        if (found != p.picture_files.end()) p.picture_files.erase(found);
+        if (found != p.picture_files.end()) {
+            sdl::flush_screen(p);
+            p.picture_files.erase(found);
+        }
         return nullptr;
     }
     const bool fresh = found == p.picture_files.end();
@@ -170,6 +175,7 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     if (fresh || entry.file_size != stamp->size || entry.modified_ns != stamp->modified_ns) {
         // A file that does not decode is kept as such too, until it changes.
         std::string reason;
+        sdl::flush_screen(p);
         entry.texture = decode(p, path, entry.width, entry.height, reason);
         entry.file_size = stamp->size;
         entry.modified_ns = stamp->modified_ns;
@@ -181,9 +187,7 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
 }  // namespace
 
 void fill_screen(Platform& p, Color color) {
-    if (!p.renderer) return;
-    SDL_SetRenderDrawColor(p.renderer.get(), color.r, color.g, color.b, 255);
-    SDL_RenderClear(p.renderer.get());
+    sdl::draw_on_screen(p, {nullptr, {}, {}, Uint32{color.r} << 16 | Uint32{color.g} << 8 | color.b, false});
 }
 
 void draw_picture(Platform& p, std::string_view name, double x, double y) {
@@ -204,10 +208,19 @@ std::optional<Layer> make_layer(Platform& p, Size size) {
     // In the window's own format, a layer copies to the screen without conversion.
     Uint32 format = p.window ? SDL_GetWindowPixelFormat(p.window.get()) : Uint32{SDL_PIXELFORMAT_UNKNOWN};
     if (format == SDL_PIXELFORMAT_UNKNOWN) format = SDL_PIXELFORMAT_ARGB8888;
+    // SDL's software renderer copies rows whose pitch is a multiple of 8 bytes with its own loop of
+    // 8-byte moves unless both ends are 16-byte aligned, which a scrolled layer rarely is; a pitch
+    // off that multiple takes the C library's memcpy, a few per cent of a 1080p frame faster here.
+    // One pixel more gives it such a pitch, and is never shown.
+    SDL_RendererInfo info{};
+    const bool software =
+        SDL_GetRendererInfo(p.renderer.get(), &info) == 0 && std::string_view(info.name) == "software";
+    const int texture_width = software && size.width % 2 == 0 ? size.width + 1 : size.width;
     sdl::TexturePtr texture(
-        SDL_CreateTexture(p.renderer.get(), format, SDL_TEXTUREACCESS_TARGET, size.width, size.height));
+        SDL_CreateTexture(p.renderer.get(), format, SDL_TEXTUREACCESS_TARGET, texture_width, size.height));
     if (!texture) return std::nullopt;
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
+    sdl::screen_changed(p);
     sdl::Layer layer{std::move(texture), size.width, size.height};
     for (std::size_t slot = 0; slot < p.layers.size(); ++slot)
         if (!p.layers[slot].texture) {
@@ -227,23 +240,34 @@ sdl::Layer* find_layer(Platform& p, Layer layer) {
 }  // namespace
 
 void free_layer(Platform& p, Layer layer) {
-    if (sdl::Layer* found = find_layer(p, layer)) *found = {};
+    if (sdl::Layer* found = find_layer(p, layer)) {
+        sdl::flush_screen(p);
+        *found = {};
+    }
 }
 
 void begin_layer(Platform& p, Layer layer) {
     sdl::Layer* found = find_layer(p, layer);
-    if (!found || SDL_SetRenderTarget(p.renderer.get(), found->texture.get()) != 0) return;
-    SDL_SetRenderDrawColor(p.renderer.get(), 0, 0, 0, 255);
-    SDL_RenderClear(p.renderer.get());
+    if (!found) return;
+    // A copy of this layer already in the frame shows what it held before.
+    SDL_Texture* texture = found->texture.get();
+    if (std::any_of(p.frame_draws.begin() + static_cast<std::ptrdiff_t>(p.draws_done), p.frame_draws.end(),
+                    [texture](const sdl::ScreenDraw& draw) { return draw.texture == texture; }))
+        sdl::flush_screen(p);
+    if (SDL_SetRenderTarget(p.renderer.get(), texture) != 0) return;
+    p.composing = texture;
+    sdl::draw_on_screen(p, {nullptr, {}, {}, 0, false});
 }
 
 void end_layer(Platform& p) {
-    if (p.renderer) SDL_SetRenderTarget(p.renderer.get(), nullptr);
+    if (!p.renderer) return;
+    SDL_SetRenderTarget(p.renderer.get(), nullptr);
+    p.composing = nullptr;
 }
 
 void draw_layer(Platform& p, Layer layer, int x, int y) {
     if (const sdl::Layer* found = find_layer(p, layer))
-        copy(p, found->texture.get(), x, y, found->width, found->height);
+        copy(p, found->texture.get(), x, y, found->width, found->height, {0, 0, found->width, found->height});
 }
 
 bool preload_picture(Platform& p, std::string_view name, std::string& error) {

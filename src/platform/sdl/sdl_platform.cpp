@@ -196,6 +196,11 @@ bool open_window(Platform& p, Size size, std::string& error) {
         return false;
     }
     // Textures belong to the renderer they were made with.
+    p.frame_draws.clear();
+    p.shown_draws.clear();
+    p.draws_done = 0;
+    p.composing = nullptr;
+    sdl::screen_changed(p);
     p.layers.clear();
     p.pictures.clear();
     p.picture_files.clear();
@@ -237,6 +242,7 @@ std::string describe_video(Platform& p) {
 bool save_screen(Platform& p, const char* path) {
     int width = 0, height = 0;
     if (!p.renderer || SDL_GetRendererOutputSize(p.renderer.get(), &width, &height) != 0) return false;
+    sdl::flush_screen(p);
     const sdl::SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
     return surface &&
            SDL_RenderReadPixels(p.renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels, surface->pitch) ==
@@ -261,6 +267,8 @@ bool apply_window_icon(Platform& p, std::string& error) {
 }
 
 bool switch_to_fullscreen(Platform& p) {
+    // The window surface is made anew at the new size, holding nothing yet.
+    sdl::screen_changed(p);
     return p.window && SDL_SetWindowFullscreen(p.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The real platform, on SDL2. The only way to get one: SDL is started later, by init_video.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,5 +20,15 @@ std::string describe_video(Platform& p);
 
 // Reads back what was drawn on the screen since the last present into a BMP file.
 bool save_screen(Platform& p, const char* path);
+
+// Frames shown since the window opened: those drawn and presented, and those left out because
+// their picture was exactly the one already on screen.
+struct FrameCounts {
+    std::uint64_t presented = 0;
+    std::uint64_t unchanged = 0;
+};
+FrameCounts frame_counts(Platform& p);
+// Whether an unchanged frame is left out (the default); benchmarks of drawing turn it off.
+void skip_unchanged_frames(Platform& p, bool skip);
 
 }  // namespace platform

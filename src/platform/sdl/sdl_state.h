@@ -111,12 +111,38 @@ SurfacePtr load_surface(const std::string& path, std::string& error);
 // Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
 
-// A picture the game draws into; a freed one keeps its slot with a null texture.
+// A picture the game draws into; a freed one keeps its slot with a null texture. The texture
+// may be a pixel wider than the layer (see make_layer); only width x height of it is shown.
 struct Layer {
     TexturePtr texture;
     int width = 0;
     int height = 0;
 };
+
+// One draw onto the screen, kept until the frame is shown: a frame whose list equals the last
+// shown one is the same picture, and is neither drawn nor presented again.
+struct ScreenDraw {
+    SDL_Texture* texture = nullptr;  // null: a fill of the whole screen
+    SDL_Rect source{};               // empty: the whole texture
+    SDL_Rect target{};
+    Uint32 color = 0;     // a fill's colour, 0xRRGGBB
+    bool opaque = false;  // a copy without blending: it hides whatever lay below
+    friend bool operator==(const ScreenDraw& a, const ScreenDraw& b) {
+        return a.texture == b.texture && a.color == b.color && a.opaque == b.opaque &&
+               SDL_RectEquals(&a.source, &b.source) && SDL_RectEquals(&a.target, &b.target);
+    }
+};
+
+// A copy or fill for the screen, or straight into the layer being composed.
+void draw_on_screen(Platform& p, const ScreenDraw& draw);
+// Draws what is still pending of this frame now, so that a texture it uses may go; the frame
+// will be presented.
+void flush_screen(Platform& p);
+// The picture on screen can no longer be trusted (a window event, a new or changed texture):
+// the next frame is drawn and presented whatever it holds.
+void screen_changed(Platform& p);
+// Shows the frame: draws and presents it, unless it is the picture already shown.
+void show_frame(Platform& p);
 
 struct Pad {
     SDL_JoystickID id = -1;
@@ -144,8 +170,9 @@ struct Platform {
     sdl::RendererPtr renderer;
     std::string icon_path;
 
-    std::vector<sdl::Layer> layers;  // handle = index + 1
-    bool layers_work = false;        // the renderer draws into textures, and the player did not turn it off
+    std::vector<sdl::Layer> layers;    // handle = index + 1
+    SDL_Texture* composing = nullptr;  // the layer between begin_layer and end_layer
+    bool layers_work = false;          // the renderer draws into textures, and the player did not turn it off
 
     std::string picture_root;
     std::unordered_map<std::string, sdl::Picture, sdl::StringHash, std::equal_to<>> pictures;
@@ -161,6 +188,14 @@ struct Platform {
     std::string music_bytes;             // the track's file, which the mixer streams from while it plays
     sdl::MusicPtr music;
     std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
+
+    // This frame's draws onto the screen (the first `draws_done` of them already drawn), and the
+    // last frame's that was presented.
+    std::vector<sdl::ScreenDraw> frame_draws, shown_draws;
+    std::size_t draws_done = 0;
+    bool screen_stale = true;
+    bool skip_unchanged = true;
+    std::uint64_t frames_presented = 0, frames_unchanged = 0;
 
     std::vector<sdl::Pad> pads;
     std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's

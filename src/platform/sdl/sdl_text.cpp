@@ -91,11 +91,15 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
         sdl::RenderedText rendered{sdl::TexturePtr(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get())),
                                    surface->w, surface->h};
         if (!rendered.texture) return;
-        if (p.texts.size() >= sdl::TEXT_CACHE_LIMIT) p.texts.clear();
+        if (p.texts.size() >= sdl::TEXT_CACHE_LIMIT) {
+            sdl::flush_screen(p);
+            p.texts.clear();
+        }
+        sdl::screen_changed(p);
         found = p.texts.emplace(sdl::TextKey{font.id, key.color, std::string(text)}, std::move(rendered)).first;
     }
-    const SDL_Rect target{x, y, found->second.width, found->second.height};
-    SDL_RenderCopy(p.renderer.get(), found->second.texture.get(), nullptr, &target);
+    sdl::draw_on_screen(p,
+                        {found->second.texture.get(), {}, {x, y, found->second.width, found->second.height}, 0, false});
 }
 
 }  // namespace platform
