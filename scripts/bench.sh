@@ -32,6 +32,10 @@ echo "   shows how much of a large level's cost per animated cell is TLB misses"
 GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$build/bench/ff_bench_game" --benchmark_filter='^tile_animation/' \
   | sed -n '/^== /,$p' || failed+=("tile animation with huge pages")
 
+echo
+echo "== 7: the solver: the shipped level, generated levels of growing length, maps built to be hard"
+"$build/bench/ff_bench_solver" || failed+=("solver")
+
 # A display number nobody uses, and our own X server on it, stopped on the way out.
 display=
 for n in $(seq 90 140); do

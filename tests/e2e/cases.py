@@ -406,6 +406,26 @@ def replay_win(session):
     check(game.wait_exit(5) == 0, "the game did not end cleanly on Escape")
 
 
+@case("solved_run_replays")
+def solved_run_replays(session):
+    """A run that four-figures-level solve finds for the game's own level wins through --replay in the window."""
+    run = session.path("solved.txt")
+    done = subprocess.run([session.path("four-figures-level"), "solve", session.folder, "--no-hits", "-o", run],
+                          capture_output=True, text=True, timeout=90)
+    check(done.returncode == 0, f"solve found no run: {done.stdout}{done.stderr}")
+    display = session.open_display(1280, 720)
+    game = session.start_game(args=("--replay", run, "--speed", "4"))
+    wait_window(display)
+    game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 80)
+    width, height = display.width, display.height
+    session.wait_screen("the victory line", lambda shot: ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40,
+                                                                  GOLD, tolerance=10), 5)
+    served = [line for line in game.output() if line.endswith("player unlocked!")]
+    check(len(served) == 4, f"expected four figures, saw {served}")
+    display.key("Escape")
+    check(game.wait_exit(5) == 0, "the game did not end cleanly on Escape")
+
+
 @case("record_and_replay")
 def record_and_replay(session):
     """A run recorded in the window replays to the same events; Escape ends a replay midway."""
