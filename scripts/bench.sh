@@ -32,16 +32,27 @@ echo "   shows how much of a large level's cost per animated cell is TLB misses"
 GLIBC_TUNABLES=glibc.malloc.hugetlb=1 "$build/bench/ff_bench_game" --benchmark_filter='^tile_animation/' \
   | sed -n '/^== /,$p' || failed+=("tile animation with huge pages")
 
-# A display number nobody uses, and our own X server on it, stopped on the way out.
-display=
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-Xvfb "$display" -screen 0 1920x1080x24 -nolisten tcp -ardelay 60000 -arinterval 60000 >"$build/xvfb.log" 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null' EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+echo
+echo "== 7: the solver: the shipped level, generated levels of growing length, maps built to be hard"
+"$build/bench/ff_bench_solver" || failed+=("solver")
+
+# Our own X servers on display numbers nobody uses, stopped on the way out.
+xvfb_pids=()
+trap 'kill "${xvfb_pids[@]}" 2>/dev/null; wait "${xvfb_pids[@]}" 2>/dev/null' EXIT
+# start_xvfb FIRST_NUMBER SIZE LOG: sets $started_display to the server it started.
+start_xvfb() {
+  started_display=
+  local n
+  for n in $(seq "$1" 160); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then started_display=":$n"; break; fi
+  done
+  [ -n "$started_display" ] || { echo "no free X display number"; exit 1; }
+  Xvfb "$started_display" -screen 0 "$2x24" -nolisten tcp -ardelay 60000 -arinterval 60000 >"$3" 2>&1 &
+  xvfb_pids+=($!)
+  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${started_display#:}" ] && break; sleep 0.05; done
+}
+start_xvfb 90 1920x1080 "$build/xvfb.log"
+display=$started_display
 
 echo
 echo "== 3: the real renderer against a bare SDL loop, Xvfb $display (1920x1080x24), SDL video driver x11"
@@ -53,15 +64,8 @@ echo "== 3 again: SDL video driver dummy, software renderer (no X at all)"
 SDL_VIDEODRIVER=dummy "$build/bench/ff_bench_render" || failed+=("render dummy")
 
 # A second server at 4K for the real-stack figures.
-display4k=
-for n in $(seq $(( ${display#:} + 1 )) 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display4k=":$n"; break; fi
-done
-[ -n "$display4k" ] || { echo "no free X display number"; exit 1; }
-Xvfb "$display4k" -screen 0 3840x2160x24 -nolisten tcp -ardelay 60000 -arinterval 60000 >"$build/xvfb4k.log" 2>&1 &
-xvfb4k_pid=$!
-trap 'kill "$xvfb_pid" "$xvfb4k_pid" 2>/dev/null; wait "$xvfb_pid" "$xvfb4k_pid" 2>/dev/null' EXIT
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display4k#:}" ] && break; sleep 0.05; done
+start_xvfb $(( ${display#:} + 1 )) 3840x2160 "$build/xvfb4k.log"
+display4k=$started_display
 
 echo
 echo "== 6: the real stack, the game's own loop in the real window against bare SDL loops (x11 driver)"

@@ -123,6 +123,22 @@ def start_playing(session, rows, width=1280, height=720):
     return display, game, screens
 
 
+def serve_pedestals_walking_right(display, game):
+    """Walks right along WIN_LEVEL's row, pressing space until the last pedestal is served. Each
+    pedestal is touched for about 20 frames on the way: a press every few frames serves it."""
+    display.key_down("Right")
+    try:
+        def all_served():
+            if any(line.startswith("R tile activated!") for line in game.output()):
+                return True
+            display.key("space")
+            return False
+
+        wait_until("the four pedestals to be served", all_served, 10, interval=0.03)
+    finally:
+        display.key_up("Right")
+
+
 def centred(box, cx, cy=None, slack=3):
     left, top, right, bottom = box
     ok = abs((left + right) / 2 - cx) <= slack
@@ -361,18 +377,7 @@ def game_over(session):
 def victory(session):
     display, game, screens = start_playing(session, WIN_LEVEL, 1280, 720)
     served = r"R tile activated! Red gem consumed\. Green player unlocked!"
-    display.key_down("Right")
-    try:
-        # Each pedestal is touched for about 20 frames on the way: a press every few frames serves it.
-        def all_served():
-            if any(line.startswith("R tile activated!") for line in game.output()):
-                return True
-            display.key("space")
-            return False
-
-        wait_until("the four pedestals to be served", all_served, 10, interval=0.03)
-    finally:
-        display.key_up("Right")
+    serve_pedestals_walking_right(display, game)
     output = game.output()
     for line in ("Blue gem collected!", "Green gem collected!", "Yellow gem collected!", "Red gem collected!",
                  "Q tile activated! Blue gem consumed. Pink player unlocked!",
@@ -406,6 +411,26 @@ def replay_win(session):
     check(game.wait_exit(5) == 0, "the game did not end cleanly on Escape")
 
 
+@case("solved_run_replays")
+def solved_run_replays(session):
+    """A run that four-figures-level solve finds for the game's own level wins through --replay in the window."""
+    run = session.path("solved.txt")
+    done = subprocess.run([session.path("four-figures-level"), "solve", session.folder, "--no-hits", "-o", run],
+                          capture_output=True, text=True, timeout=90)
+    check(done.returncode == 0, f"solve found no run: {done.stdout}{done.stderr}")
+    display = session.open_display(1280, 720)
+    game = session.start_game(args=("--replay", run, "--speed", "4"))
+    wait_window(display)
+    game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 80)
+    width, height = display.width, display.height
+    session.wait_screen("the victory line", lambda shot: ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40,
+                                                                  GOLD, tolerance=10), 5)
+    served = [line for line in game.output() if line.endswith("player unlocked!")]
+    check(len(served) == 4, f"expected four figures, saw {served}")
+    display.key("Escape")
+    check(game.wait_exit(5) == 0, "the game did not end cleanly on Escape")
+
+
 @case("record_and_replay")
 def record_and_replay(session):
     """A run recorded in the window replays to the same events; Escape ends a replay midway."""
@@ -418,16 +443,7 @@ def record_and_replay(session):
     screens.wait_title()
     display.key("Return")
     screens.wait_play_field()
-    display.key_down("Right")
-    try:
-        def all_served():
-            if any(line.startswith("R tile activated!") for line in game.output()):
-                return True
-            display.key("space")
-            return False
-        wait_until("the four pedestals to be served", all_served, 10, interval=0.03)
-    finally:
-        display.key_up("Right")
+    serve_pedestals_walking_right(display, game)
     time.sleep(0.5)
     display.key("Escape")
     check(game.wait_exit(5) == 0, "the recording game did not end cleanly")

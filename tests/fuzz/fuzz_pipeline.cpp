@@ -126,8 +126,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool files_written = false;
 
     // A press that restarts reloads the level from disk, or falls back to the level as loaded.
-    auto press = [&](auto&& deliver) {
-        const bool restarts = press_restarts(state);
+    // Escape never restarts: it quits, which is the frame loop's business.
+    auto press = [&](bool may_restart, auto&& deliver) {
+        const bool restarts = may_restart && press_restarts(state);
         std::filesystem::path previous;
         if (restarts) {
             previous = std::filesystem::current_path();
@@ -159,9 +160,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         io.held_right = bits & 4u;
         if (bits & 8u) {
             const platform::Key key = KEYS[input.ConsumeIntegralInRange<std::size_t>(0, KEYS.size() - 1)];
-            press([&] { hooks.on_key_down(key); });
+            press(key != platform::Key::escape, [&] { hooks.on_key_down(key); });
         }
-        if (bits & 16u) press([&] { hooks.on_mouse_down(frame, -frame); });
+        if (bits & 16u) press(true, [&] { hooks.on_mouse_down(frame, -frame); });
         hooks.update();
         if (bits & 32u) hooks.interval();
         if (bits & 64u) hooks.interval();

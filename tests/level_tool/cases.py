@@ -268,6 +268,19 @@ def case_check(tool, source, work):
     check(status == 1 and "cannot read" in err, f"a folder without a map: {status} {err}")
 
 
+def case_reachability(tool, source, work):
+    """check searches a level that is whole on its face: a key walled in is an error at its cell."""
+    sealed = level(os.path.join(work, "sealed"),
+                   b"XXXXXXXXXXXXXXXXXXXXXX\nX          XXX  X    X\nX          X(X  X    X\n"
+                   b"XS  VBNQWR XXX  )  MYX\nXXXXXXXXXXXXXXXXXXXXXX\n", b"")
+    status, out, err = run(tool, "check", sealed)
+    name = os.path.join(sealed, "textova_mapa.txt")
+    check(status == 1 and f"{name}:3:13: error: the red key at row 2, column 12 is out of reach" in out
+          and "the level cannot be won" in out, f"a key walled in: {status}\n{out}{err}")
+    status, out, err = run(tool, "solve", sealed, "-o", os.path.join(work, "sealed-run.txt"))
+    check(status == 1 and "This level cannot be won" in out, f"solve on the same level: {status}\n{out}{err}")
+
+
 def case_render(tool, source, work):
     """A small level renders at 64 pixels a cell, with the game's own tile pictures where the map has them."""
     folder = level(os.path.join(work, "render"), b"XXXXX\nXSc \nX8XXX\n", b"slime::row=1::col_start=3::col_end=3::speed=9\n")

@@ -313,6 +313,8 @@ constexpr std::string_view CHECK_HELP =
     "            row 2, column 8 or with no gate to open, locks without their key and keys\n"
     "            without their lock, enemy lines the game skips or stops at, enemies outside the\n"
     "            grid, patrols through solid cells or over nothing, spikes or lava under the start\n"
+    "A level without errors is then searched as 'solve' does, for up to 30 s: each goal no run\n"
+    "reaches is an error at its cell; a search that ends undecided is a warning.\n"
     "\n"
     "  --strict  warnings fail too\n"
     "  --json    the same as one JSON object, for editors\n"

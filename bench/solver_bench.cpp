@@ -1,0 +1,232 @@
+// What the solver costs: the shipped level, generated levels of growing length, and maps built to
+// be hard (a long chain of doors, jumps that must be timed against enemies). Prints one line a
+// level: the search's wall time and processor time, its states and moves, and the run found.
+//
+//   ff_bench_solver [--max-seconds N]
+//
+// Exit status 1 when the shipped level is not solved in under 60 s of processor time, or not
+// without hits.
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "solver.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Level {
+    std::vector<std::string> rows;
+    std::string enemies;
+};
+
+// A folder holding a generated level while it is searched.
+class Folder {
+public:
+    explicit Folder(const Level& level) {
+        std::random_device seed;
+        path_ = fs::temp_directory_path() / ("ff-solver-bench-" + std::to_string(seed()) + std::to_string(seed()));
+        fs::create_directories(path_);
+        std::ofstream map(path_ / "textova_mapa.txt", std::ios::binary);
+        for (const std::string& row : level.rows) map << row << "\n";
+        std::ofstream(path_ / "enemy.txt", std::ios::binary) << level.enemies;
+    }
+    ~Folder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// Rows of `width` cells: a ceiling, air and a floor `floor_rows` thick, walled at both ends.
+std::vector<std::string> box(int width, int height, int walk_row) {
+    std::vector<std::string> rows(static_cast<std::size_t>(height), std::string(static_cast<std::size_t>(width), ' '));
+    for (int r = 0; r < height; ++r) {
+        for (int c = 0; c < width; ++c) {
+            if (r == 0 || r > walk_row || c == 0 || c == width - 1) rows[r][c] = 'X';
+        }
+    }
+    return rows;
+}
+
+// `stretches` of ten columns, each a pit two tiles wide and three deep, a step up and down, and
+// coins; the pedestals stand by the start and the gems at the far end, so a run goes there and back.
+Level stretch_level(int stretches) {
+    const int walk = 5, width = 8 + 10 * stretches + 6;
+    Level level{box(width, 10, walk), ""};
+    auto& rows = level.rows;
+    rows[walk][1] = 'S';
+    for (int i = 0; i < 4; ++i) rows[walk][3 + i] = "QWYR"[i];
+    for (int s = 0; s < stretches; ++s) {
+        const int c = 8 + 10 * s;
+        for (int r = walk + 1; r <= walk + 3; ++r) rows[r][c + 3] = rows[r][c + 4] = ' ';
+        rows[walk][c + 7] = rows[walk][c + 8] = 'X';
+        rows[walk - 2][c + 7] = 'c';
+        rows[walk - 1][c + 1] = 'c';
+    }
+    for (int i = 0; i < 4; ++i) rows[walk][width - 6 + i] = "VBNM"[i];
+    return level;
+}
+
+// A corridor of `doors` doors, their colours in turn; each colour's key lies before its first
+// door, and a block to hop over stands between two doors. The gems and pedestals are past the last.
+Level door_chain(int doors) {
+    const int walk = 3, width = 4 + 6 * doors + 10;
+    Level level{box(width, 5, walk), ""};
+    auto& rows = level.rows;
+    rows[walk][1] = 'S';
+    const char* keys = "[({<";
+    const char* locks = "])}>";
+    for (int d = 0; d < doors; ++d) {
+        const int c = 4 + 6 * d;
+        if (d < 4) rows[walk][c + 1] = keys[d];
+        rows[walk][c + 3] = 'X';
+        rows[1][c + 5] = rows[2][c + 5] = 'X';
+        rows[walk][c + 5] = locks[d % 4];
+    }
+    for (int i = 0; i < 4; ++i) {
+        rows[walk][width - 9 + i] = "VBNM"[i];
+        rows[walk][width - 5 + i] = "QWYR"[i];
+    }
+    return level;
+}
+
+// Pits three tiles wide (close to the longest jump) under a ceiling that keeps every jump low,
+// with a fly patrolling the air over each pit: without a hit, every jump waits for its fly.
+Level timed_jumps(int pits) {
+    const int walk = 4, width = 8 + 7 * pits + 4;
+    Level level{box(width, 8, walk), ""};
+    auto& rows = level.rows;
+    for (int c = 1; c < width - 1; ++c) rows[1][c] = 'X';  // the ceiling: rows 2 and 3 are air
+    rows[walk][1] = 'S';
+    for (int p = 0; p < pits; ++p) {
+        const int c = 10 + 7 * p;  // the pit is [c, c + 3)
+        for (int r = walk + 1; r < 7; ++r)
+            for (int k = 0; k < 3; ++k) rows[r][c + k] = ' ';
+        level.enemies += "fly::row=" + std::to_string(walk - 1) + "::col_start=" + std::to_string(c - 1) +
+                         "::col_end=" + std::to_string(c + 3) + "::speed=" + std::to_string(5 + p % 3) + "\n";
+    }
+    for (int i = 0; i < 4; ++i) {
+        rows[walk][width - 6 + i] = "VBNM"[i];
+        rows[walk][2 + i] = "QWYR"[i];
+    }
+    return level;
+}
+
+// The stretches with the gems walled in: the answer "cannot be won" needs every state.
+Level sealed_stretch_level(int stretches) {
+    Level level = stretch_level(stretches);
+    const int width = static_cast<int>(level.rows[0].size());
+    level.rows[5][width - 7] = level.rows[5][width - 2] = 'X';
+    for (int c = width - 7; c <= width - 2; ++c) level.rows[4][c] = 'X';
+    return level;
+}
+
+// A corridor one tile high with a slime walking nearly all of it: the only way past without a hit
+// is to wait in a pocket in the floor while the slime walks over, then to run for the next one.
+Level pocket_corridor(int pockets) {
+    const int walk = 1, width = 8 + 6 * pockets + 8;
+    Level level{box(width, 4, walk), ""};
+    auto& rows = level.rows;
+    rows[walk][1] = 'S';
+    for (int p = 0; p < pockets; ++p) rows[walk + 1][6 + 6 * p] = ' ';
+    const int last = 6 + 6 * (pockets - 1);
+    level.enemies = "slime::row=1::col_start=8::col_end=" + std::to_string(last + 1) + "::speed=8\n";
+    for (int i = 0; i < 4; ++i) {
+        rows[walk][2 + i] = "QWYR"[i];
+        rows[walk][width - 6 + i] = "VBNM"[i];
+    }
+    return level;
+}
+
+struct Line {
+    bool won = false;
+    double cpu = 0;
+};
+
+Line measure(const char* name, const fs::path& folder, int cols, int rows, solver::Limits limits) {
+    const std::clock_t cpu_start = std::clock();
+    const solver::Result result = solver::solve(folder, limits);
+    const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
+    std::string outcome = result.won ? "won" : (result.exhausted ? "cannot be won" : "limit reached");
+    if (!result.start_error.empty()) outcome = result.start_error;
+    std::printf("| %-28s | %4dx%-3d | %-8s | %-13s | %7.2f s | %7.2f s | %9ld | %10ld | %6ld | %4d |\n", name, cols,
+                rows, limits.no_hits ? "no hits" : "hits ok", outcome.c_str(), result.seconds, cpu, result.states,
+                result.expansions, result.frames, result.hits);
+    std::fflush(stdout);
+    return {result.won, cpu};
+}
+
+Line measure_level(const std::string& name, const Level& level, solver::Limits limits) {
+    Folder folder(level);
+    return measure(name.c_str(), folder.path(), static_cast<int>(level.rows[0].size()),
+                   static_cast<int>(level.rows.size()), limits);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    solver::Limits limits;
+    limits.max_seconds = 120;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::string(argv[i]) == "--max-seconds") limits.max_seconds = std::atof(argv[i + 1]);
+
+    std::printf(
+        "| level                        | size     | mode     | outcome       | search    | processor | states    "
+        "| moves      | frames | hits |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+    bool marks = true;
+    {
+        const fs::path shipped = replay::assets_folder();
+        std::ifstream map(shipped / "textova_mapa.txt");
+        int rows = 0, cols = 0;
+        for (std::string row; std::getline(map, row); ++rows) cols = std::max(cols, static_cast<int>(row.size()));
+        for (bool no_hits : {false, true}) {
+            solver::Limits shipped_limits = limits;
+            shipped_limits.no_hits = no_hits;
+            const Line line = measure("shipped level", shipped, cols, rows, shipped_limits);
+            marks = marks && line.won && line.cpu < 60;
+        }
+    }
+    {
+        // The shipped level with its Y pedestal gone: "cannot be won" after every state it has.
+        Level level;
+        std::ifstream map(replay::assets_folder() / "textova_mapa.txt");
+        for (std::string row; std::getline(map, row);) {
+            for (char& cell : row)
+                if (cell == 'Y') cell = ' ';
+            level.rows.push_back(row);
+        }
+        level.enemies = replay::read_text_file(replay::assets_folder() / "enemy.txt");
+        measure_level("shipped, no pedestal Y", level, limits);
+    }
+    for (int n : {2, 4, 8, 16, 32, 64}) measure_level("stretches x" + std::to_string(n), stretch_level(n), limits);
+    for (int n : {2, 4, 8, 16, 32})
+        measure_level("sealed gem, stretches x" + std::to_string(n), sealed_stretch_level(n), limits);
+    for (int n : {4, 8, 16, 32, 64}) measure_level("door chain x" + std::to_string(n), door_chain(n), limits);
+    for (int n : {1, 2, 4, 8}) {
+        solver::Limits strict = limits;
+        strict.no_hits = true;
+        measure_level("timed jumps x" + std::to_string(n), timed_jumps(n), limits);
+        measure_level("timed jumps x" + std::to_string(n), timed_jumps(n), strict);
+    }
+    for (int n : {2, 4, 8, 16}) {
+        solver::Limits strict = limits;
+        strict.no_hits = true;
+        measure_level("pocket corridor x" + std::to_string(n), pocket_corridor(n), limits);
+        measure_level("pocket corridor x" + std::to_string(n), pocket_corridor(n), strict);
+    }
+    if (!marks)
+        std::printf("Missed: the shipped level solved in under 60 s of processor time, with and without hits\n");
+    return marks ? 0 : 1;
+}

@@ -1,0 +1,234 @@
+#include "solver.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A level folder of its own, removed afterwards.
+struct LevelFolder {
+    fs::path path;
+    LevelFolder(const std::vector<std::string>& rows, const std::string& enemies) {
+        std::random_device seed;
+        path = fs::temp_directory_path() / ("ff-solver-test-" + std::to_string(seed()) + std::to_string(seed()));
+        fs::create_directories(path);
+        std::ofstream map(path / "textova_mapa.txt", std::ios::binary);
+        for (const std::string& row : rows) map << row << "\n";
+        std::ofstream(path / "enemy.txt", std::ios::binary) << enemies;
+    }
+    ~LevelFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+};
+
+template <typename Case>
+std::string name_of(const ::testing::TestParamInfo<Case>& param) {
+    return param.param.name;
+}
+
+std::vector<std::string> unreached(const solver::Result& result) {
+    std::vector<std::string> names;
+    for (const solver::Goal& goal : result.goals)
+        if (!goal.reached) names.push_back(goal.name());
+    return names;
+}
+
+std::string report_of(const solver::Result& result) {
+    std::ostringstream out;
+    solver::print_report(result, out);
+    return out.str();
+}
+
+// A key, its door, a pit two tiles wide and a slime on the way to the gems and pedestals.
+const std::vector<std::string> KEY_DOOR_SLIME{
+    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "X                     X        X",  //
+    "X                     X        X",  //
+    "XS   (        VB      )  NMQWYRX",  //
+    "XXXXXX  XXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "XXXXXX  XXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "XXXXXX  XXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
+};
+const std::string SLIME = "slime::row=3::col_start=16::col_end=20::speed=10\n";
+
+// Six tiles of spikes under a ceiling too low to jump them: crossing costs a hit.
+const std::vector<std::string> SPIKE_CORRIDOR{
+    "XXXXXXXXXXXXXXXXXXXXXX",  //
+    "X                    X",  //
+    "XS VB      NMQWYR    X",  //
+    "XXXXX,,,,,,XXXXXXXXXXX",
+};
+
+struct Winnable {
+    const char* name;
+    std::vector<std::string> rows;
+    std::string enemies;
+    bool no_hits;
+    int least_hits;  // the run must take at least this many
+};
+
+void PrintTo(const Winnable& level, std::ostream* out) {
+    *out << level.name;
+}
+
+class SolverWins : public ::testing::TestWithParam<Winnable> {};
+
+TEST_P(SolverWins, FindsARunThatReplaysToVictory) {
+    const Winnable& level = GetParam();
+    LevelFolder folder(level.rows, level.enemies);
+    solver::Limits limits;
+    limits.no_hits = level.no_hits;
+    const solver::Result result = solver::solve(folder.path, limits);
+    ASSERT_TRUE(result.won) << report_of(result);
+    EXPECT_EQ(solver::verify_run(folder.path, result.script), "");
+    EXPECT_GE(result.hits, level.least_hits);
+    if (level.no_hits) {
+        EXPECT_EQ(result.hits, 0);
+    }
+    EXPECT_GT(result.frames, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmallMaps, SolverWins,
+                         ::testing::Values(Winnable{"key_door_pit_and_slime_unhurt", KEY_DOOR_SLIME, SLIME, true, 0},
+                                           Winnable{"spikes_cost_a_hit", SPIKE_CORRIDOR, "", false, 1}),
+                         name_of<Winnable>);
+
+struct Unwinnable {
+    const char* name;
+    std::vector<std::string> rows;
+    bool no_hits;
+    std::vector<std::string> unreached;  // in map order
+    std::string report_line;             // one line the author must read
+};
+
+void PrintTo(const Unwinnable& level, std::ostream* out) {
+    *out << level.name;
+}
+
+class SolverFails : public ::testing::TestWithParam<Unwinnable> {};
+
+TEST_P(SolverFails, ExploresEverythingAndNamesWhatIsOutOfReach) {
+    const Unwinnable& level = GetParam();
+    LevelFolder folder(level.rows, "");
+    solver::Limits limits;
+    limits.no_hits = level.no_hits;
+    const solver::Result result = solver::solve(folder.path, limits);
+    ASSERT_FALSE(result.won);
+    EXPECT_TRUE(result.exhausted) << "the search stopped at its limits, not at the end of the level";
+    EXPECT_EQ(unreached(result), level.unreached);
+    EXPECT_NE(report_of(result).find(level.report_line), std::string::npos) << report_of(result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallMaps, SolverFails,
+    ::testing::Values(
+        Unwinnable{"key_sealed_in_a_wall",
+                   {"XXXXXXXXXXXXXXXXXXXXXX",  //
+                    "X          XXX  X    X",  //
+                    "X          X(X  X    X",  //
+                    "XS  VBNQWR XXX  )  MYX",  //
+                    "XXXXXXXXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the red key", "the red door", "the yellow gem", "the yellow gem's pedestal Y"},
+                   "the red key at row 2, column 12 is out of reach (the nearest point reached is row 2, column 10)"},
+        Unwinnable{"gap_of_four_tiles",
+                   {"XXXXXXXXXXXXXXXXXXX",  //
+                    "X                 X",  //
+                    "X                 X",  //
+                    "XS VBNQWR    M  Y X",  //
+                    "XXXXXXXXX    XXXXXX",  //
+                    "XXXXXXXXX    XXXXXX",  //
+                    "XXXXXXXXX    XXXXXX",  //
+                    "XXXXXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the yellow gem", "the yellow gem's pedestal Y"},
+                   "the yellow gem at row 3, column 13 is out of reach"},
+        Unwinnable{"gem_behind_its_own_door",
+                   {"XXXXXXXXXXXXXXXXXXX",  //
+                    "X           X     X",  //
+                    "X           X     X",  //
+                    "XS VBM QWYR )  (N X",  //
+                    "XXXXXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the red gem's pedestal R", "the red door", "the red key", "the red gem"},
+                   "the red door at row 3, column 12 was never opened: no red key was taken"},
+        Unwinnable{"spikes_without_a_hit",
+                   SPIKE_CORRIDOR,
+                   true,
+                   {"the red gem", "the yellow gem", "the blue gem's pedestal Q", "the green gem's pedestal W",
+                    "the yellow gem's pedestal Y", "the red gem's pedestal R"},
+                   "the red gem at row 2, column 11 is out of reach"}),
+    name_of<Unwinnable>);
+
+TEST(SolverVerify, ARunThatDoesNotWinIsRejected) {
+    LevelFolder folder(KEY_DOOR_SLIME, SLIME);
+    const replay::ReadResult read = replay::read_script("press space\n200 right\n");
+    ASSERT_TRUE(read.script);
+    EXPECT_NE(solver::verify_run(folder.path, *read.script), "");
+}
+
+// Whatever level is shipped: solved, with and without hits allowed, and the run replays.
+TEST(SolverShippedLevel, IsWonAndUnhurt) {
+    for (bool no_hits : {false, true}) {
+        solver::Limits limits;
+        limits.no_hits = no_hits;
+        limits.max_seconds = 300;  // far above what it needs, for a slow machine
+        const solver::Result result = solver::solve(replay::assets_folder(), limits);
+        ASSERT_TRUE(result.won) << report_of(result);
+        EXPECT_EQ(solver::verify_run(replay::assets_folder(), result.script), "");
+        if (no_hits) {
+            EXPECT_EQ(result.hits, 0);
+        }
+    }
+}
+
+struct CommandCase {
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // part of the error output
+};
+
+TEST(SolveCommand, RejectsBadArguments) {
+    const CommandCase cases[] = {
+        {{"--max-seconds"}, 2, "--max-seconds takes a positive number"},
+        {{"--max-states", "-3"}, 2, "--max-states takes a positive number"},
+        {{"--max-seconds", "ten"}, 2, "--max-seconds takes a positive number"},
+        {{"--fast"}, 2, "unknown option '--fast'"},
+        {{"a", "b"}, 2, "one level folder only"},
+        {{"-o"}, 2, "-o takes a file name"},
+        {{"/no/such/folder"}, 2, "there is no textova_mapa.txt in /no/such/folder"},
+    };
+    for (const CommandCase& c : cases) {
+        std::ostringstream out, err;
+        EXPECT_EQ(solve_command(c.args, out, err), c.status) << c.args[0];
+        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
+    }
+}
+
+TEST(SolveCommand, WritesTheRunAndReportsAMissedGoal) {
+    LevelFolder winnable(KEY_DOOR_SLIME, SLIME);
+    const fs::path run = winnable.path / "run.txt";
+    std::ostringstream out, err;
+    ASSERT_EQ(solve_command({winnable.path.string(), "--no-hits", "-o", run.string()}, out, err), 0) << err.str();
+    EXPECT_NE(out.str().find("This level can be won: a run of "), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("0 hits taken"), std::string::npos) << out.str();
+    const replay::ReadResult read = replay::read_script_file(run);
+    ASSERT_TRUE(read.script) << read.error;
+    EXPECT_EQ(solver::verify_run(winnable.path, *read.script), "");
+
+    LevelFolder spikes(SPIKE_CORRIDOR, "");
+    std::ostringstream report, errors;
+    EXPECT_EQ(solve_command({spikes.path.string(), "--no-hits"}, report, errors), 1);
+    EXPECT_NE(report.str().find("This level cannot be won"), std::string::npos) << report.str();
+    EXPECT_FALSE(fs::exists("run.txt"));
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The `solve` command of the level toolkit.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+
+#include "solver.h"
+
+namespace {
+
+constexpr const char* USAGE =
+    "Usage: four-figures-level solve [FOLDER] [--no-hits] [--max-seconds N] [--max-states N] [-o RUN]\n"
+    "Searches for a run that wins the level in FOLDER (default: the current folder), playing the game's own\n"
+    "rules frame by frame. A run found is replayed from a fresh start-up to check it wins, then written to\n"
+    "RUN (default run.txt) in the replay format (four-figures --replay RUN plays it).\n"
+    "  --no-hits          only a run that never loses health\n"
+    "  --max-seconds N    give up after N seconds of search (default 60)\n"
+    "  --max-states N     give up after N distinct game states in a search (default 6000000)\n"
+    "Exit status: 0 a run was found, 1 none was found, 2 bad arguments or a level that does not start.\n";
+
+// A positive number of the command line, or nothing.
+bool read_number(const std::string& text, double& value) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && value > 0 && value < 1e12;
+}
+
+}  // namespace
+
+std::string_view solve_help() {
+    return USAGE;
+}
+
+int solve_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    solver::Limits limits;
+    std::string folder = ".";
+    std::string output = "run.txt";
+    bool folder_given = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        const auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
+        double number = 0;
+        if (arg == "--help" || arg == "-h") {
+            out << USAGE;
+            return 0;
+        } else if (arg == "--no-hits") {
+            limits.no_hits = true;
+        } else if (arg == "--max-seconds" || arg == "--max-states") {
+            const std::string* text = value();
+            if (!text || !read_number(*text, number)) {
+                err << "solve: " << arg << " takes a positive number\n" << USAGE;
+                return 2;
+            }
+            if (arg == "--max-seconds")
+                limits.max_seconds = number;
+            else
+                limits.max_states = static_cast<long>(number);
+        } else if (arg == "-o" || arg == "--output") {
+            const std::string* text = value();
+            if (!text || text->empty()) {
+                err << "solve: " << arg << " takes a file name\n" << USAGE;
+                return 2;
+            }
+            output = *text;
+        } else if (!arg.empty() && arg[0] == '-') {
+            err << "solve: unknown option '" << arg << "'\n" << USAGE;
+            return 2;
+        } else if (folder_given) {
+            err << "solve: one level folder only (found '" << folder << "' and '" << arg << "')\n" << USAGE;
+            return 2;
+        } else {
+            folder = arg;
+            folder_given = true;
+        }
+    }
+
+    const solver::Result result = solver::solve(folder, limits);
+    if (!result.start_error.empty()) {
+        err << "solve: " << result.start_error << "\n";
+        return 2;
+    }
+    solver::print_report(result, out);
+    if (!result.won) return 1;
+    std::ofstream file(output, std::ios::binary);
+    file << "# A winning run found by four-figures-level solve: " << result.frames << " frames, " << result.hits
+         << " hits, " << result.coins << " coins.\n"
+         << replay::write_script(result.script);
+    if (!file.flush()) {
+        err << "solve: cannot write " << output << "\n";
+        return 2;
+    }
+    out << "The run is in " << output << " (play it with: four-figures --replay " << output << ").\n";
+    return 0;
+}

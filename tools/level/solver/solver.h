@@ -1,0 +1,71 @@
+#pragma once
+// Can this level be won? A search over held keys and presses that drives the game's own `update`
+// and input hooks on the recording platform, from a fresh start-up of a level folder (its
+// textova_mapa.txt and enemy.txt). Nothing of the rules is written again here: every frame the
+// search looks at is a frame the game computed.
+
+#include <filesystem>
+#include <iosfwd>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "replay.h"
+#include "state/grid.h"
+
+namespace solver {
+
+struct Limits {
+    double max_seconds = 60;      // wall-clock time for the search
+    long max_states = 6'000'000;  // distinct game states kept
+    bool no_hits = false;         // only runs that never lose health
+};
+
+// Something the level asks of the player: a key to take, a door to open, a gem to take, a
+// pedestal to serve, the lever to pull.
+struct Goal {
+    enum class Kind { key, door, gem, pedestal, lever };
+    Kind kind = Kind::key;
+    char32_t tile = 0;
+    CellPos cell;
+    bool reached = false;      // done in some state the search explored
+    CellPos nearest;           // the cell the character came closest to it in (when not reached)
+    std::string name() const;  // "the red key", "the blue door", "the lever", ...
+};
+
+struct Result {
+    std::string start_error;        // the level folder could not start a game
+    bool won = false;               // a run was found and its replay reached the victory screen
+    bool exhausted = false;         // no run: every state the search could reach was explored
+    bool coarse_exhausted = false;  // the first search, with air moves of three frames, found none
+    replay::Script script;          // the run (when won)
+    long frames = 0;                // its length in frames, title press to victory
+    int hits = 0;                   // health lost on the way
+    int coins = 0;                  // coins taken on the way
+    long states = 0;                // distinct states kept by the search
+    long expansions = 0;            // moves simulated
+    double seconds = 0;             // search time
+    std::string verify_error;       // a found run whose replay did not win (never expected)
+    std::vector<Goal> goals;
+};
+
+// Searches the level in `folder`.
+Result solve(const std::filesystem::path& folder, const Limits& limits = {});
+
+// Plays `script` from a fresh start-up of `folder`; empty when it reaches the victory screen,
+// else what happened instead.
+std::string verify_run(const std::filesystem::path& folder, const replay::Script& script);
+
+// The report an author reads: the run's figures, or what could and could not be reached.
+void print_report(const Result& result, std::ostream& out);
+// One goal no state reached, and why: "the red key at row 2, column 12 is out of reach; the
+// nearest point reached is row 2, column 10".
+std::string describe_unreached(const Result& result, const Goal& goal);
+
+}  // namespace solver
+
+// `four-figures-level solve [FOLDER] [--no-hits] [--max-seconds N] [--max-states N] [-o run.txt]`.
+// Exit status: 0 a run was found, 1 no run was found, 2 bad arguments or a level that does not start.
+int solve_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// The command's help text, its usage line first.
+std::string_view solve_help();
