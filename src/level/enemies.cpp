@@ -1,5 +1,6 @@
 #include "level/enemies.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -133,20 +134,21 @@ Enemy make_enemy(std::string type, int row, int col_start, int col_end, int spee
     return enemy;
 }
 
+ListLine enemy_list_line_at(std::string_view bytes, std::size_t start) {
+    const std::size_t end = std::min(bytes.find_first_of("\r\n", start), bytes.size());
+    if (end == bytes.size()) return {start, end, end};
+    const bool crlf = bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n';
+    return {start, end, end + (crlf ? 2 : 1)};
+}
+
 EnemyListResult parse_enemy_list(std::string_view bytes) {
     EnemyListResult result;
     std::size_t line_number = 0;
     std::size_t start = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        std::size_t next;
-        if (end == std::string_view::npos) {
-            end = next = bytes.size();
-        } else {
-            next = end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
-        }
+        const auto [line_start, end, next] = enemy_list_line_at(bytes, start);
         ++line_number;
-        const std::string_view raw = bytes.substr(start, end - start);
+        const std::string_view raw = bytes.substr(line_start, end - line_start);
         const std::size_t bad = find_invalid_utf8(raw);
         if (bad != std::string_view::npos) {
             char detail[64];

@@ -17,6 +17,15 @@ struct EnemyListResult {
 // Reads the enemy list format from bytes already in memory.
 EnemyListResult parse_enemy_list(std::string_view bytes);
 
+// One line of the enemy list as the reader cuts it: the text is [start, end), and the next line
+// begins at `next` (lines end at CR LF, CR or LF).
+struct ListLine {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::size_t next = 0;
+};
+ListLine enemy_list_line_at(std::string_view bytes, std::size_t start);
+
 // One whole number of the list format: white space, an optional sign, ASCII digits with single
 // underscores between them, white space. Nothing outside the 32-bit range.
 std::optional<int> parse_list_integer(std::u32string_view text);

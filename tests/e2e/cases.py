@@ -394,6 +394,19 @@ REPLAYS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 PEDESTAL_LINE = r"[QWYR] tile activated! .*"
 
 
+def expect_replayed_victory(session, display, game, end_seconds):
+    """A game playing a winning replay: the victory screen shows, all four figures were freed, the
+    replay ends within `end_seconds` and Escape then ends the game cleanly."""
+    width, height = display.width, display.height
+    session.wait_screen("the victory line", lambda shot: ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40,
+                                                                  GOLD, tolerance=10), 5)
+    served = [line for line in game.output() if line.endswith("player unlocked!")]
+    check(len(served) == 4, f"expected four figures, saw {served}")
+    game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", end_seconds)
+    display.key("Escape")
+    check(game.wait_exit(5) == 0, "the game did not end cleanly on Escape")
+
+
 @case("replay_win")
 def replay_win(session):
     """The shipped winning run, played by the game itself at four updates a frame, reaches the victory screen."""
@@ -401,14 +414,7 @@ def replay_win(session):
     game = session.start_game(args=("--replay", os.path.join(REPLAYS, "win.txt"), "--speed", "4"))
     wait_window(display)
     game.wait_line(r"Y tile activated! Yellow gem consumed\. Yellow player unlocked!", 60)
-    width, height = display.width, display.height
-    session.wait_screen("the victory line", lambda shot: ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40,
-                                                                  GOLD, tolerance=10), 5)
-    served = [line for line in game.output() if line.endswith("player unlocked!")]
-    check(len(served) == 4, f"expected four figures, saw {served}")
-    game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 10)
-    display.key("Escape")
-    check(game.wait_exit(5) == 0, "the game did not end cleanly on Escape")
+    expect_replayed_victory(session, display, game, 10)
 
 
 @case("solved_run_replays")
@@ -422,13 +428,7 @@ def solved_run_replays(session):
     game = session.start_game(args=("--replay", run, "--speed", "4"))
     wait_window(display)
     game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 80)
-    width, height = display.width, display.height
-    session.wait_screen("the victory line", lambda shot: ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40,
-                                                                  GOLD, tolerance=10), 5)
-    served = [line for line in game.output() if line.endswith("player unlocked!")]
-    check(len(served) == 4, f"expected four figures, saw {served}")
-    display.key("Escape")
-    check(game.wait_exit(5) == 0, "the game did not end cleanly on Escape")
+    expect_replayed_victory(session, display, game, 1)
 
 
 @case("record_and_replay")

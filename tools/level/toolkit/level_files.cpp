@@ -38,22 +38,16 @@ bool read_level(const fs::path& folder, LevelFiles& level, std::string& error) {
 }
 
 std::vector<EnemyLine> enemy_lines(const std::string& bytes) {
-    // Lines end as the game's reader ends them: at CR LF, CR or LF.
+    // Cut exactly as the game's reader cuts them.
     std::vector<EnemyLine> lines;
     std::size_t start = 0;
     int number = 0;
     while (start < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", start);
-        std::size_t next;
-        if (end == std::string::npos) {
-            end = next = bytes.size();
-        } else {
-            next = end + ((bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1);
-        }
+        const auto [line_start, end, next] = enemy_list_line_at(bytes, start);
         EnemyLine line;
         line.line = ++number;
-        line.text = bytes.substr(start, end - start);
-        line.start = start;
+        line.text = bytes.substr(line_start, end - line_start);
+        line.start = line_start;
         EnemyListResult parsed = parse_enemy_list(line.text);
         if (!parsed.enemies.empty()) line.enemy = parsed.enemies.front();
         line.error = parsed.error;
