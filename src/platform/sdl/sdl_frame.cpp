@@ -28,32 +28,35 @@ void copy(SDL_Renderer* renderer, const sdl::ScreenDraw& draw) {
     SDL_RenderCopy(renderer, draw.texture, SDL_RectEmpty(&draw.source) ? nullptr : &draw.source, &draw.target);
 }
 
-// Fills the screen but for what the opaque copies among `above` cover: they replace every pixel
-// they touch, so the fill there would be overwritten anyway. The uncovered part is cut into
-// horizontal bands at every edge of a copy, and each band's gaps are filled.
-void fill_uncovered(SDL_Renderer* renderer, Uint32 color, const sdl::ScreenDraw* above, const sdl::ScreenDraw* end) {
-    int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer, &width, &height);
-    const SDL_Rect screen{0, 0, width, height};
+// Fills `area` of the screen but for what the opaque copies among `above` cover: they replace
+// every pixel they touch, so the fill there would be overwritten anyway. The uncovered part is
+// cut into horizontal bands at every edge of a copy, and each band's gaps are filled.
+void fill_uncovered(SDL_Renderer* renderer, Uint32 color, const sdl::ScreenDraw* above, const sdl::ScreenDraw* end,
+                    const SDL_Rect& area, bool whole_screen) {
     std::vector<SDL_Rect> covers;
     for (const sdl::ScreenDraw* draw = above; draw != end; ++draw) {
         SDL_Rect visible;
-        if (draw->texture && draw->opaque && SDL_IntersectRect(&draw->target, &screen, &visible))
+        if (draw->texture && draw->opaque && SDL_IntersectRect(&draw->target, &area, &visible))
             covers.push_back(visible);
     }
     set_color(renderer, color);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     if (covers.empty()) {
-        SDL_RenderClear(renderer);
+        // A clear ignores the clip, so a part of the screen is filled as a rectangle.
+        if (whole_screen)
+            SDL_RenderClear(renderer);
+        else
+            SDL_RenderFillRect(renderer, &area);
         return;
     }
-    std::vector<int> edges{0, height};
+    const int left_edge = area.x, right_edge = area.x + area.w;
+    std::vector<int> edges{area.y, area.y + area.h};
     for (const SDL_Rect& r : covers) {
         edges.push_back(r.y);
         edges.push_back(r.y + r.h);
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     std::vector<std::pair<int, int>> spans;
     for (std::size_t band = 0; band + 1 < edges.size(); ++band) {
         const int top = edges[band], bottom = edges[band + 1];
@@ -61,7 +64,7 @@ void fill_uncovered(SDL_Renderer* renderer, Uint32 color, const sdl::ScreenDraw*
         for (const SDL_Rect& r : covers)
             if (r.y <= top && r.y + r.h >= bottom) spans.emplace_back(r.x, r.x + r.w);
         std::sort(spans.begin(), spans.end());
-        int x = 0;
+        int x = left_edge;
         for (const auto& [left, right] : spans) {
             if (left > x) {
                 const SDL_Rect gap{x, top, left - x, bottom - top};
@@ -69,8 +72,8 @@ void fill_uncovered(SDL_Renderer* renderer, Uint32 color, const sdl::ScreenDraw*
             }
             x = std::max(x, right);
         }
-        if (x < width) {
-            const SDL_Rect gap{x, top, width - x, bottom - top};
+        if (x < right_edge) {
+            const SDL_Rect gap{x, top, right_edge - x, bottom - top};
             SDL_RenderFillRect(renderer, &gap);
         }
     }
@@ -126,10 +129,11 @@ SDL_Surface* plain_window_surface(Platform& p) {
     return surface;
 }
 
-// The copy `draw` makes when it can be made from blocks; none when it must go through SDL.
-std::optional<sdl::BlockCopy> block_copy(Platform& p, const sdl::ScreenDraw& draw, SDL_Surface*& surface,
-                                         bool& looked) {
-    if (!p.copies_own_rows || !draw.opaque || !p.window) return std::nullopt;
+// The copy `draw` makes within `area` when it can be made from blocks; none when it must go
+// through SDL. `surface` is the window surface when the renderer maps it one to one.
+std::optional<sdl::BlockCopy> block_copy(Platform& p, const sdl::ScreenDraw& draw, SDL_Surface* surface,
+                                         const SDL_Rect& area) {
+    if (!surface || !draw.opaque) return std::nullopt;
     const auto layer = std::find_if(p.layers.begin(), p.layers.end(),
                                     [&](const sdl::Layer& l) { return l.texture.get() == draw.texture; });
     if (layer == p.layers.end() || layer->blocks.empty()) return std::nullopt;
@@ -137,14 +141,9 @@ std::optional<sdl::BlockCopy> block_copy(Platform& p, const sdl::ScreenDraw& dra
     if (source.w != draw.target.w || source.h != draw.target.h || source.x < 0 || source.y < 0 ||
         source.x + source.w > layer->width || source.y + source.h > layer->height)
         return std::nullopt;
-    if (!looked) {
-        surface = plain_window_surface(p);
-        looked = true;
-    }
-    if (!surface || surface->format->format != layer->format) return std::nullopt;
-    const SDL_Rect screen{0, 0, surface->w, surface->h};
+    if (surface->format->format != layer->format) return std::nullopt;
     sdl::BlockCopy copy{&*layer, {}, 0, 0};
-    if (SDL_IntersectRect(&draw.target, &screen, &copy.shown)) {
+    if (SDL_IntersectRect(&draw.target, &area, &copy.shown)) {
         copy.layer_x = source.x + copy.shown.x - draw.target.x;
         copy.layer_y = source.y + copy.shown.y - draw.target.y;
     }
@@ -198,6 +197,61 @@ void make_block_copies(Platform& p, SDL_Surface* surface, const std::vector<sdl:
 #endif
 }
 
+// Draws [first, end) of the frame within `area` of the screen, leaving every pixel there as the
+// frame drawn whole would; `clip`: only that area is touched.
+void draw_list(Platform& p, const sdl::ScreenDraw* first, const sdl::ScreenDraw* end, const SDL_Rect& area,
+               bool clip) {
+    SDL_Renderer* const renderer = p.renderer.get();
+    SDL_Surface* const surface = p.copies_own_rows && p.window ? plain_window_surface(p) : nullptr;
+    if (clip) SDL_RenderSetClipRect(renderer, &area);
+    std::vector<sdl::BlockCopy>& run = p.block_run;
+    run.clear();
+    for (const sdl::ScreenDraw* draw = first; draw != end; ++draw) {
+        if (draw->texture) {
+            if (clip && !SDL_HasIntersection(&draw->target, &area)) continue;
+            if (const std::optional<sdl::BlockCopy> made = block_copy(p, *draw, surface, area)) {
+                run.push_back(*made);
+                continue;
+            }
+        }
+        if (!run.empty()) make_block_copies(p, surface, run);
+        run.clear();
+        if (draw->texture)
+            copy(renderer, *draw);
+        else
+            fill_uncovered(renderer, draw->color, draw + 1, end, area, !clip);
+    }
+    if (!run.empty()) make_block_copies(p, surface, run);
+    run.clear();
+    if (clip) SDL_RenderSetClipRect(renderer, nullptr);
+}
+
+// Shows the frame as its damage to the picture on screen, when it has one worth drawing: the
+// server moves the picture, then the damaged places are drawn and sent. False: it is drawn whole.
+bool show_damage(Platform& p) {
+    if (!p.scroller || !p.server_moves || p.screen_stale || p.draws_done != 0 ||
+        p.frames_since_whole + 1 >= Platform::FULL_FRAME_EVERY)
+        return false;
+    SDL_Surface* const surface = plain_window_surface(p);
+    if (!surface) return false;
+    const std::optional<sdl::Damage> damage =
+        sdl::find_damage(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
+    if (!damage) return false;
+    const sdl::ScreenDraw* const begin = p.frame_draws.data();
+    for (const SDL_Rect& area : damage->rects) draw_list(p, begin, begin + p.frame_draws.size(), area, true);
+    SDL_RenderFlush(p.renderer.get());
+    const SDL_Point shift = damage->shift;
+    if (shift.x != 0 || shift.y != 0) {
+        const SDL_Rect screen{0, 0, surface->w, surface->h}, before{-shift.x, -shift.y, surface->w, surface->h};
+        SDL_Rect from;
+        if (SDL_IntersectRect(&screen, &before, &from)) sdl::scroll_window(*p.scroller, from, shift);
+    }
+    // SDL sends each place from the window surface after the move, then waits for the server.
+    SDL_UpdateWindowSurfaceRects(p.window.get(), damage->rects.data(), static_cast<int>(damage->rects.size()));
+    ++p.frames_since_whole;
+    return true;
+}
+
 }  // namespace
 
 namespace sdl {
@@ -212,7 +266,7 @@ void draw_on_screen(Platform& p, const ScreenDraw& draw) {
             set_color(p.renderer.get(), draw.color);
             SDL_RenderClear(p.renderer.get());
         }
-        screen_changed(p);
+        texture_changed(p, p.composing);
         return;
     }
     p.frame_draws.push_back(draw);
@@ -220,28 +274,10 @@ void draw_on_screen(Platform& p, const ScreenDraw& draw) {
 
 void flush_screen(Platform& p) {
     if (!p.renderer) return;
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(p.renderer.get(), &width, &height);
     const ScreenDraw* const begin = p.frame_draws.data();
-    const ScreenDraw* const end = begin + p.frame_draws.size();
-    SDL_Surface* surface = nullptr;
-    bool looked = false;
-    std::vector<sdl::BlockCopy>& run = p.block_run;
-    run.clear();
-    for (const ScreenDraw* draw = begin + p.draws_done; draw != end; ++draw) {
-        if (draw->texture) {
-            if (const std::optional<sdl::BlockCopy> made = block_copy(p, *draw, surface, looked)) {
-                run.push_back(*made);
-                continue;
-            }
-        }
-        if (!run.empty()) make_block_copies(p, surface, run);
-        run.clear();
-        if (draw->texture)
-            copy(p.renderer.get(), *draw);
-        else
-            fill_uncovered(p.renderer.get(), draw->color, draw + 1, end);
-    }
-    if (!run.empty()) make_block_copies(p, surface, run);
-    run.clear();
+    draw_list(p, begin + p.draws_done, begin + p.frame_draws.size(), {0, 0, width, height}, false);
     p.draws_done = p.frame_draws.size();
     if (p.draws_done > 0) screen_changed(p);
 }
@@ -250,15 +286,26 @@ void screen_changed(Platform& p) {
     p.screen_stale = true;
 }
 
+void texture_changed(Platform& p, SDL_Texture* texture) {
+    if (std::find(p.changed_textures.begin(), p.changed_textures.end(), texture) == p.changed_textures.end())
+        p.changed_textures.push_back(texture);
+}
+
 void show_frame(Platform& p) {
     if (!p.renderer) return;
-    if (p.skip_unchanged && !p.screen_stale && p.frame_draws == p.shown_draws) {
+    if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.frame_draws == p.shown_draws) {
         ++p.frames_unchanged;
     } else {
-        flush_screen(p);
-        SDL_RenderPresent(p.renderer.get());
+        if (show_damage(p)) {
+            ++p.frames_moved;
+        } else {
+            flush_screen(p);
+            SDL_RenderPresent(p.renderer.get());
+            p.frames_since_whole = 0;
+        }
         ++p.frames_presented;
         p.screen_stale = false;
+        p.changed_textures.clear();
         std::swap(p.shown_draws, p.frame_draws);
     }
     p.frame_draws.clear();
@@ -268,7 +315,11 @@ void show_frame(Platform& p) {
 }  // namespace sdl
 
 FrameCounts frame_counts(Platform& p) {
-    return {p.frames_presented, p.frames_unchanged};
+    return {p.frames_presented, p.frames_unchanged, p.frames_moved};
+}
+
+void let_server_move_frames(Platform& p, bool move) {
+    p.server_moves = move;
 }
 
 void skip_unchanged_frames(Platform& p, bool skip) {

@@ -119,7 +119,7 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
         error = SDL_GetError();
         return nullptr;
     }
-    sdl::screen_changed(p);
+    sdl::texture_changed(p, texture.get());
     width = surface->w;
     height = surface->h;
     return texture;
@@ -223,7 +223,7 @@ std::optional<Layer> make_layer(Platform& p, Size size) {
         SDL_CreateTexture(p.renderer.get(), format, SDL_TEXTUREACCESS_TARGET, texture_width, size.height));
     if (!texture) return std::nullopt;
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
-    sdl::screen_changed(p);
+    sdl::texture_changed(p, texture.get());
     sdl::Layer layer{std::move(texture), size.width, size.height, format, {}};
     for (std::size_t slot = 0; slot < p.layers.size(); ++slot)
         if (!p.layers[slot].texture) {

@@ -29,6 +29,7 @@ Platform::~Platform() {
     pictures.clear();
     picture_files.clear();
     pads.clear();
+    scroller.reset();
     renderer.reset();
     window.reset();
     if (image_started) IMG_Quit();
@@ -172,6 +173,7 @@ bool screen_outgrows_cache(Size size) {
 }  // namespace
 
 bool open_window(Platform& p, Size size, std::string& error) {
+    p.scroller.reset();  // it belongs to the window being replaced
     // Pixel art stays sharp when the renderer has to scale.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // OpenGL rasterised in software (a machine without a graphics card) draws a full view in about
@@ -226,6 +228,12 @@ bool open_window(Platform& p, Size size, std::string& error) {
     p.copies_own_rows = p.layers_work && std::string_view(info.name) == "software" && screen_outgrows_cache(size);
     p.renderer = std::move(renderer);
     p.window = std::move(window);
+    // The server can move what is on screen only where the window surface is the window's own
+    // picture. FOUR_FIGURES_SERVER_MOVES=0 draws every frame whole, to compare the two.
+    if (std::string_view(info.name) == "software" && hint_is_off(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) &&
+        !hint_is_off(SDL_getenv("FOUR_FIGURES_SERVER_MOVES")))
+        p.scroller = sdl::make_window_scroller(p.window.get());
+    p.frames_since_whole = 0;
     return true;
 }
 
@@ -246,6 +254,7 @@ std::string describe_video(Platform& p) {
         line += hint_is_off(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION))
                     ? ", window surface presented natively"
                     : ", window surface presented through a texture (framebuffer acceleration)";
+        if (p.scroller && p.server_moves) line += ", the X server moving the picture between frames";
     } else {
         line += ", presented by the renderer";
     }

@@ -23,11 +23,17 @@ bool save_screen(Platform& p, const char* path);
 
 // Frames shown since the window opened: those drawn and presented, and those left out because
 // their picture was exactly the one already on screen.
+// Of those presented, `moved` were drawn and sent in part, the rest of the picture moved by the
+// X server.
 struct FrameCounts {
     std::uint64_t presented = 0;
     std::uint64_t unchanged = 0;
+    std::uint64_t moved = 0;
 };
 FrameCounts frame_counts(Platform& p);
+// Whether the X server may move the picture on screen so that a frame is drawn in part (the
+// default, where the software renderer presents natively on X11); false draws every frame whole.
+void let_server_move_frames(Platform& p, bool move);
 // Whether an unchanged frame is left out (the default); benchmarks of drawing turn it off.
 void skip_unchanged_frames(Platform& p, bool skip);
 

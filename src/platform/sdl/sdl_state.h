@@ -172,14 +172,42 @@ struct ScreenDraw {
     }
 };
 
+// What of the picture on screen the next frame keeps, when it is that picture moved by whole
+// pixels with some places drawn anew: the move, then the places, each drawn whole.
+struct Damage {
+    SDL_Point shift{};
+    std::vector<SDL_Rect> rects;
+};
+
+// The damage from the frame on screen (`shown`) to the `next`, on a screen of `width` x `height`;
+// none when the next frame is better drawn whole. Both frames must start with the same fill and
+// lay opaque copies over it (the background) before anything else; the background moves as one,
+// and whatever else either frame holds is drawn anew, as is a copy of a texture in `changed`
+// (composed or made since the picture on screen was drawn) or a copy that is scaled.
+std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
+                                  const std::vector<SDL_Texture*>& changed, int width, int height);
+
+// The X server's copy within the game's window (see sdl_x11.cpp); none off X11.
+struct WindowScroller;
+struct ScrollerDeleter {
+    void operator()(WindowScroller* scroller) const;
+};
+using ScrollerPtr = std::unique_ptr<WindowScroller, ScrollerDeleter>;
+ScrollerPtr make_window_scroller(SDL_Window* window);
+// Moves the window's pixels in `from` by `by`, in the server, in order with SDL's own requests.
+void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by);
+
 // A copy or fill for the screen, or straight into the layer being composed.
 void draw_on_screen(Platform& p, const ScreenDraw& draw);
 // Draws what is still pending of this frame now, so that a texture it uses may go; the frame
 // will be presented.
 void flush_screen(Platform& p);
-// The picture on screen can no longer be trusted (a window event, a new or changed texture):
-// the next frame is drawn and presented whatever it holds.
+// The picture on screen can no longer be trusted (a window event, a draw made before the frame
+// was complete): the next frame is drawn and presented whole, whatever it holds.
 void screen_changed(Platform& p);
+// A texture was made or composed: the next frame is drawn and presented, and a copy of this
+// texture in it is drawn anew.
+void texture_changed(Platform& p, SDL_Texture* texture);
 // Shows the frame: draws and presents it, unless it is the picture already shown.
 void show_frame(Platform& p);
 
@@ -240,8 +268,17 @@ struct Platform {
     std::vector<sdl::ScreenDraw> frame_draws, shown_draws;
     std::size_t draws_done = 0;
     bool screen_stale = true;
+    std::vector<SDL_Texture*> changed_textures;  // since the last frame presented
     bool skip_unchanged = true;
-    std::uint64_t frames_presented = 0, frames_unchanged = 0;
+    std::uint64_t frames_presented = 0, frames_unchanged = 0, frames_moved = 0;
+    // Under the software renderer on X11: the server moves the picture on screen, and a frame
+    // draws and sends only its damage. The surface then holds only the places drawn; every
+    // `FULL_FRAME_EVERY` frames one is drawn whole anyway, so nothing the server could not copy
+    // stays on screen for long.
+    static constexpr int FULL_FRAME_EVERY = 120;
+    sdl::ScrollerPtr scroller;
+    bool server_moves = true;  // false: every frame is drawn and sent whole
+    int frames_since_whole = 0;
 
     std::vector<sdl::Pad> pads;
     std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's

@@ -95,7 +95,7 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
             sdl::flush_screen(p);
             p.texts.clear();
         }
-        sdl::screen_changed(p);
+        sdl::texture_changed(p, rendered.texture.get());
         found = p.texts.emplace(sdl::TextKey{font.id, key.color, std::string(text)}, std::move(rendered)).first;
     }
     sdl::draw_on_screen(p,

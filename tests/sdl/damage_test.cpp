@@ -1,0 +1,155 @@
+// A frame shown as its damage to the picture on screen must come out as the frame drawn whole.
+// Both are worked out here on a small model screen, where every texture pixel has its own value,
+// so that a part moved by the wrong amount or left out shows as a wrong pixel.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/sdl_state.h"
+
+namespace {
+
+using platform::sdl::Damage;
+using platform::sdl::ScreenDraw;
+
+constexpr int W = 160, H = 96;
+
+SDL_Texture* texture(std::uintptr_t id) {
+    return reinterpret_cast<SDL_Texture*>(id * 64);
+}
+
+std::uintptr_t id_of(const SDL_Texture* t) {
+    return reinterpret_cast<std::uintptr_t>(t) / 64;
+}
+
+ScreenDraw fill(Uint32 color) {
+    return {nullptr, {}, {}, color, false};
+}
+
+// A chunk of the background (opaque) or a sprite over it, `w` x `h` from (sx, sy) of its texture.
+ScreenDraw copy(std::uintptr_t id, int x, int y, int w, int h, bool opaque, int sx = 0, int sy = 0) {
+    return {texture(id), {sx, sy, w, h}, {x, y, w, h}, 0, opaque};
+}
+
+// The picture a list of draws makes: a texture's pixel is its id and its place in the texture.
+using Picture = std::vector<std::uint64_t>;
+Picture draw(const std::vector<ScreenDraw>& draws) {
+    Picture picture(static_cast<std::size_t>(W) * H, 0);
+    for (const ScreenDraw& d : draws)
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                std::uint64_t& at = picture[static_cast<std::size_t>(y) * W + x];
+                if (!d.texture) {
+                    at = d.color;
+                    continue;
+                }
+                const int tx = x - d.target.x, ty = y - d.target.y;
+                if (tx < 0 || ty < 0 || tx >= d.target.w || ty >= d.target.h) continue;
+                at = (std::uint64_t{id_of(d.texture)} << 32) | std::uint64_t(d.source.x + tx) << 16 |
+                     std::uint64_t(d.source.y + ty);
+            }
+    return picture;
+}
+
+// What the screen shows after the damage is applied to the picture of `shown`: moved, then the
+// damaged places drawn from `next`. Where neither puts a pixel, a value no frame draws.
+Picture apply(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next, const Damage& damage) {
+    const Picture before = draw(shown), after = draw(next);
+    Picture screen(before.size(), ~std::uint64_t{0});
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int from_x = x - damage.shift.x, from_y = y - damage.shift.y;
+            if (from_x >= 0 && from_y >= 0 && from_x < W && from_y < H)
+                screen[static_cast<std::size_t>(y) * W + x] = before[static_cast<std::size_t>(from_y) * W + from_x];
+        }
+    for (const SDL_Rect& r : damage.rects) {
+        EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= W && r.y + r.h <= H) << "a place off the screen";
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x)
+                screen[static_cast<std::size_t>(y) * W + x] = after[static_cast<std::size_t>(y) * W + x];
+    }
+    return screen;
+}
+
+long long damaged_area(const Damage& damage) {
+    long long total = 0;
+    for (const SDL_Rect& r : damage.rects) total += static_cast<long long>(r.w) * r.h;
+    return total;
+}
+
+// Four 64-pixel chunks of background, cut from the view at (cx, cy) of the world, and the
+// sprites over them, at their places in the world or (`on_screen`) fixed on the screen.
+struct Sprite {
+    std::uintptr_t id;
+    int x, y;
+    bool on_screen = false;
+};
+std::vector<ScreenDraw> frame(int cx, int cy, const std::vector<Sprite>& sprites, Uint32 color = 0) {
+    std::vector<ScreenDraw> draws{fill(color)};
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 3; ++col)
+            draws.push_back(copy(10 + static_cast<std::uintptr_t>(row * 3 + col), col * 64 - cx, row * 64 - cy, 64, 64,
+                                 true));
+    for (const Sprite& s : sprites)
+        draws.push_back(copy(s.id, s.on_screen ? s.x : s.x - cx, s.on_screen ? s.y : s.y - cy, 12, 16, false));
+    return draws;
+}
+
+struct Case {
+    std::string name;
+    std::vector<ScreenDraw> shown, next;
+    std::vector<SDL_Texture*> changed;
+    bool drawn_in_part;       // false: the next frame must be drawn whole
+    long long largest_area;   // of the damage, when drawn in part
+    SDL_Point shift{};
+};
+
+TEST(ScreenDamage, AppliedToTheScreenItGivesTheWholeFrame) {
+    const Sprite hero{1, 40, 30}, hud{2, 4, 4, true};
+    std::vector<ScreenDraw> entering = frame(20, 10, {hero, hud});
+    entering.insert(entering.begin() + 7, copy(16, 192 - 20, 0 - 10, 64, 64, true));  // a chunk comes into view
+    std::vector<ScreenDraw> scaled = frame(3, 0, {hero});
+    scaled.back().target.w *= 2;
+    std::vector<ScreenDraw> late_fill = frame(3, 0, {hero});
+    late_fill.push_back(fill(0x102030));
+    std::vector<ScreenDraw> swapped = frame(3, 0, {hero});
+    std::swap(swapped[1], swapped[2]);
+    swapped[1].target.x -= 8;  // the two now overlap, in the other order
+    swapped[2].target.x += 8;
+    std::vector<ScreenDraw> shown_swap = frame(0, 0, {hero});
+    shown_swap[1].target.x += 8;
+    shown_swap[2].target.x -= 8;
+    const std::vector<Case> cases{
+        {"scrolled diagonally, a sprite walking and a label fixed on screen", frame(10, 5, {hero, hud}),
+         frame(14, 3, {{1, 44, 30}, hud}), {}, true, 4 * H + 2 * W + 4 * (12 * 16), {-4, 2}},
+        {"still, only a sprite moved", frame(10, 5, {hero}), frame(10, 5, {{1, 41, 31}}), {}, true, 13 * 17, {0, 0}},
+        {"a chunk coming into view", frame(12, 8, {hero, hud}), entering, {}, true,
+         8 * H + 2 * W + 64 * 64 + 4 * (12 * 16), {-8, -2}},
+        {"a chunk composed anew in place", frame(10, 5, {hero}), frame(11, 5, {hero}), {texture(14)}, true,
+         1 * H + 64 * 64 + 2 * (12 * 16), {-1, 0}},
+        {"a sprite gone", frame(10, 5, {hero, {3, 90, 40}}), frame(10, 5, {hero}), {}, true, 2 * 12 * 16, {0, 0}},
+        {"another fill colour", frame(10, 5, {hero}), frame(10, 5, {hero}, 0x223344), {}, false, 0},
+        {"a fill over everything", frame(0, 0, {hero}), late_fill, {}, false, 0},
+        {"a scaled sprite", frame(0, 0, {hero}), scaled, {}, false, 0},
+        {"moved by more than the screen", frame(0, 0, {hero}), frame(W, 0, {hero}), {}, false, 0},
+        {"most of the screen damaged", frame(0, 0, {hero}), frame(0, 0, {hero}), {texture(10), texture(11)}, false, 0},
+        {"overlapping chunks in the other order", shown_swap, swapped, {}, false, 0},
+        {"nothing shown before", {}, frame(0, 0, {hero}), {}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Damage> damage = platform::sdl::find_damage(c.shown, c.next, c.changed, W, H);
+        ASSERT_EQ(damage.has_value(), c.drawn_in_part);
+        if (!damage) continue;
+        EXPECT_EQ(damage->shift.x, c.shift.x);
+        EXPECT_EQ(damage->shift.y, c.shift.y);
+        EXPECT_TRUE(apply(c.shown, c.next, *damage) == draw(c.next));
+        EXPECT_LE(damaged_area(*damage), c.largest_area);
+    }
+}
+
+}  // namespace
