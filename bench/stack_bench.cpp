@@ -6,9 +6,11 @@
 //
 //   ff_bench_stack                 every scene, then the ratios and marks for this display
 //   ff_bench_stack --scene NAME    one scene; prints one "result" line
-//   ff_bench_stack --shot FILE     one fixed play frame read back from the renderer into FILE (BMP)
+//   ff_bench_stack --shot FILE     one fixed play frame, held on screen for 3 s, then read back
+//                                  from the renderer into FILE (BMP)
 //
-// Scenes: title, play (a screen full of tiles, scrolling), and the bare loops bare-opengl,
+// Scenes: title, play (a screen full of tiles, scrolling), play-whole (the same with every frame
+// drawn and sent whole, the X server moving nothing), and the bare loops bare-opengl,
 // bare-software-texture (the window surface uploaded through OpenGL) and bare-software-native.
 
 #include <SDL.h>
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -62,6 +65,49 @@ int thread_count() {
     return threads;
 }
 
+// The X server's own processor time, when the server of $DISPLAY is an Xvfb on this machine
+// started with the display as its first argument (as scripts/bench.sh starts them); -1 if not.
+// Shown beside the game's: work the game hands to the server is not hidden.
+double server_cpu_seconds() {
+    static int server = 0;  // its process id; -1: not found
+    const char* display = std::getenv("DISPLAY");
+    if (server == 0) {
+        server = -1;
+        if (DIR* processes = opendir("/proc")) {
+            while (const dirent* entry = readdir(processes)) {
+                const std::string pid = entry->d_name;
+                if (pid.find_first_not_of("0123456789") != std::string::npos || !display) continue;
+                std::FILE* file = std::fopen(("/proc/" + pid + "/cmdline").c_str(), "rb");
+                if (!file) continue;
+                char buffer[512] = {};
+                const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
+                std::fclose(file);
+                const std::string program(buffer), first(buffer + std::min(got, std::strlen(buffer) + 1));
+                if (program.size() >= 4 && program.compare(program.size() - 4, 4, "Xvfb") == 0 && first == display) {
+                    server = std::stoi(pid);
+                    break;
+                }
+            }
+            closedir(processes);
+        }
+    }
+    if (server < 0) return -1;
+    std::FILE* file = std::fopen(("/proc/" + std::to_string(server) + "/stat").c_str(), "r");
+    if (!file) return -1;
+    char text[1024] = {};
+    const std::size_t got = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    // After the name in parentheses: state, then fields 4 to 13, then user and system time.
+    const char* after = std::strrchr(text, ')');
+    if (!after || got == 0) return -1;
+    std::istringstream fields(after + 2);
+    std::string field;
+    for (int i = 3; i <= 13; ++i) fields >> field;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 double now_seconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -75,7 +121,9 @@ struct Meter {
     double measure_from = 0, cpu_from = 0;
     long frames = 0, updates = 0;
     long presented = -1;  // pictures presented, of the frames drawn; -1: not known (bare loops present each)
+    long moved = 0;       // of those, drawn in part while the X server moved the rest
     double wall = 0, cpu = 0;
+    double server_from = -1, server = -1;  // the X server's processor time, when it is known
 
     bool counting() const { return measuring && wall == 0; }
 
@@ -87,6 +135,7 @@ struct Meter {
                 measuring = true;
                 measure_from = now;
                 cpu_from = cpu_seconds();
+                server_from = server_cpu_seconds();
             }
             return true;
         }
@@ -94,17 +143,19 @@ struct Meter {
         if (++updates < MEASURED_FRAMES) return true;
         wall = now - measure_from;
         cpu = cpu_seconds() - cpu_from;
+        if (server_from >= 0) server = server_cpu_seconds() - server_from;
         return false;
     }
 };
 
 void print_result(const std::string& scene, const Meter& m, const std::string& video) {
     std::printf(
-        "result scene=%s frames=%ld presented=%ld updates=%ld fps=%.2f updates_per_second=%.2f cpu_ms_per_frame=%.3f "
-        "threads=%d video=%s\n",
-        scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.updates,
+        "result scene=%s frames=%ld presented=%ld moved=%ld updates=%ld fps=%.2f updates_per_second=%.2f "
+        "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f threads=%d video=%s\n",
+        scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.moved, m.updates,
         static_cast<double>(m.frames) / m.wall, static_cast<double>(m.updates) / m.wall,
-        1000.0 * m.cpu / (m.wall * 60.0), thread_count(), video.c_str());
+        1000.0 * m.cpu / (m.wall * 60.0), m.server < 0 ? -1.0 : 1000.0 * m.server / (m.wall * 60.0), thread_count(),
+        video.c_str());
     std::fflush(stdout);
 }
 
@@ -115,6 +166,8 @@ int run_game_scene(const std::string& scene) {
     if (!platform::init_video(p, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     const std::optional<platform::Size> display = platform::display_size(p, error);
     if (!display || !platform::open_window(p, *display, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
+    // The same play scene with every frame drawn and sent whole, for the figure before the move.
+    if (scene == "play-whole") platform::let_server_move_frames(p, false);
     // The title picture is found relative to the game's folder, as the game finds it.
     if (chdir(FF_RUNTIME_DIR) != 0) return std::fprintf(stderr, "cannot enter " FF_RUNTIME_DIR "\n"), 1;
     platform::set_picture_root(p, FF_RUNTIME_DIR);
@@ -139,8 +192,9 @@ int run_game_scene(const std::string& scene) {
     state.game_started = scene != "title";
 
     if (scene == "shot") {
-        // A tool mode: the same play frame after flips, pick-ups and scrolling, read back from the
-        // renderer into a BMP file, then held on screen for a while for an outside screenshot.
+        // A tool mode: the same play frame after flips, pick-ups and scrolling, held on screen for
+        // a while for an outside screenshot (as shown: in part, when the X server moves the
+        // picture), then drawn again whole and read back from the renderer into a BMP file.
         for (int frame = 0; frame < 90; ++frame) {
             state.camera_x += 7.3;
             if (frame % 3 == 0) update_tile_animations(state);
@@ -148,11 +202,15 @@ int run_game_scene(const std::string& scene) {
             draw(state);
             platform::present_frame(p);
         }
+        std::printf("shown: %llu frames presented, %llu of them drawn in part\n",
+                    static_cast<unsigned long long>(platform::frame_counts(p).presented),
+                    static_cast<unsigned long long>(platform::frame_counts(p).moved));
+        std::fflush(stdout);
+        SDL_Delay(3000);
         draw(state);
         const bool saved = platform::save_screen(p, SHOT_FILE);
         platform::present_frame(p);
         std::printf("%s %s; %s\n", saved ? "saved" : "could not save", SHOT_FILE, platform::describe_video(p).c_str());
-        SDL_Delay(3000);
         return saved ? 0 : 1;
     }
 
@@ -160,7 +218,7 @@ int run_game_scene(const std::string& scene) {
     platform::Hooks hooks = make_hooks(state);
     const platform::Hooks game = hooks;
     long frame = 0;
-    std::uint64_t presented_before = 0;
+    platform::FrameCounts before{};
     hooks.update = [&] {
         game.update();
         // Scrolls as a walk would, so new parts of the level keep coming into view.
@@ -168,9 +226,12 @@ int run_game_scene(const std::string& scene) {
         // A frame equal to the one on screen is drawn by the game but not presented again.
         const bool was_counting = meter.counting();
         const bool more = meter.tick();
-        if (!was_counting && meter.counting()) presented_before = platform::frame_counts(p).presented;
-        if (was_counting && !meter.counting())
-            meter.presented = static_cast<long>(platform::frame_counts(p).presented - presented_before);
+        if (!was_counting && meter.counting()) before = platform::frame_counts(p);
+        if (was_counting && !meter.counting()) {
+            const platform::FrameCounts after = platform::frame_counts(p);
+            meter.presented = static_cast<long>(after.presented - before.presented);
+            meter.moved = static_cast<long>(after.moved - before.moved);
+        }
         if (!more) {
             SDL_Event quit{};
             quit.type = SDL_QUIT;
@@ -235,8 +296,8 @@ int run_bare_scene(const std::string& scene) {
 }
 
 struct Result {
-    double fps = 0, cpu_ms = 0;
-    long frames = 0, presented = 0, updates = 0;
+    double fps = 0, cpu_ms = 0, server_ms = -1;
+    long frames = 0, presented = 0, moved = 0, updates = 0;
     int threads = 0;
     std::string video;
 };
@@ -272,8 +333,10 @@ std::optional<Result> run_child(const std::string& scene) {
         if (key == "fps") r.fps = std::stod(value);
         if (key == "frames") r.frames = std::stol(value);
         if (key == "presented") r.presented = std::stol(value);
+        if (key == "moved") r.moved = std::stol(value);
         if (key == "updates") r.updates = std::stol(value);
         if (key == "cpu_ms_per_frame") r.cpu_ms = std::stod(value);
+        if (key == "server_ms_per_frame") r.server_ms = std::stod(value);
         if (key == "threads") r.threads = std::stoi(value);
         if (key == "video") {
             std::string rest;
@@ -292,7 +355,8 @@ int run_all() {
     SDL_Quit();
 
     std::map<std::string, Result> results;
-    for (const char* scene : {"bare-opengl", "bare-software-texture", "bare-software-native", "title", "play"}) {
+    for (const char* scene :
+         {"bare-opengl", "bare-software-texture", "bare-software-native", "title", "play", "play-whole"}) {
         if (const std::optional<Result> r = run_child(scene))
             results[scene] = *r;
         else
@@ -304,10 +368,15 @@ int run_all() {
                     " s of warm-up, each scene in its own process");
     std::string floor_scene;
     for (const auto& [scene, r] : results) {
-        summary.line(scene + ": " + bench::format(r.fps, 1) + " fps, " + bench::format(r.cpu_ms, 2) + " ms a frame, " +
+        summary.line(scene + ": " + bench::format(r.fps, 1) + " fps, " + bench::format(r.cpu_ms, 2) + " ms a frame" +
+                     (r.server_ms >= 0 ? " (the X server " + bench::format(r.server_ms, 2) + " ms more)" : std::string()) +
+                     ", " +
                      std::to_string(r.threads) + " threads; " + std::to_string(r.updates) + " updates, " +
                      std::to_string(r.frames) + " pictures drawn, " + std::to_string(r.presented) +
-                     " presented (the others equal to the picture on screen); " + r.video);
+                     " presented (the others equal to the picture on screen)" +
+                     (r.moved > 0 ? ", " + std::to_string(r.moved) + " of them drawn in part, the X server moving the rest"
+                                  : std::string()) +
+                     "; " + r.video);
         if (scene.rfind("bare-", 0) == 0 && (floor_scene.empty() || r.cpu_ms < results[floor_scene].cpu_ms))
             floor_scene = scene;
     }
@@ -324,6 +393,9 @@ int run_all() {
     }
     summary.ratio("title screen processor time / floor", results["title"].cpu_ms / floor, 1.2);
     summary.ratio("play screen processor time / floor", results["play"].cpu_ms / floor, 2.0);
+    if (results.count("play-whole"))
+        summary.line("play drawn whole every frame (the server moving nothing) / floor = " +
+                     bench::format(results["play-whole"].cpu_ms / floor, 2) + ", for comparison; no mark");
     std::cout << "\n"
               << (summary.all_met() ? "every mark met" : std::to_string(summary.missed()) + " mark(s) missed") << "\n";
     return summary.all_met() ? 0 : 1;
@@ -338,13 +410,14 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::string(argv[1]) == "--scene") {
         const std::string scene = argv[2];
-        if (scene == "title" || scene == "play") return run_game_scene(scene);
+        if (scene == "title" || scene == "play" || scene == "play-whole") return run_game_scene(scene);
         if (scene.rfind("bare-", 0) == 0) return run_bare_scene(scene);
         std::fprintf(stderr, "unknown scene %s\n", scene.c_str());
         return 2;
     }
     if (argc != 1) {
-        std::fprintf(stderr, "usage: %s [--scene title|play|bare-opengl|bare-software-texture|bare-software-native]\n",
+        std::fprintf(stderr,
+                     "usage: %s [--scene title|play|play-whole|bare-opengl|bare-software-texture|bare-software-native]\n",
                      argv[0]);
         return 2;
     }
