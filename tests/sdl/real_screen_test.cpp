@@ -2,7 +2,8 @@
 // leaves on screen exactly what the same frames drawn whole leave, frame after frame. The scene is
 // the play screen's: textured chunks of background scrolled by a camera, sprites with soft edges
 // walking over them, a label fixed on the screen, a chunk composed anew, a picture loaded and the
-// window exposed along the way. What is on screen is read from the X server itself.
+// window exposed along the way; once with another window over part of the game's, whose pixels
+// the server cannot copy. What is on screen is read from the X server itself.
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,15 @@ public:
     }
     bool ready() const { return display_ && window_; }
 
+    // A plain window of our own over the game's.
+    void cover(int x, int y, int w, int h) {
+        const int screen = DefaultScreen(display_);
+        const Window cover = XCreateSimpleWindow(display_, RootWindow(display_, screen), x, y, static_cast<unsigned>(w),
+                                                 static_cast<unsigned>(h), 0, 0, 0x00FF00);
+        XMapRaised(display_, cover);
+        XSync(display_, False);
+    }
+
     // A digest of the window's picture.
     std::uint64_t digest(int width, int height) {
         XImage* image = XGetImage(display_, window_, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
@@ -80,7 +90,14 @@ private:
     Window window_ = 0;
 };
 
-struct RealScreen : testing::TestWithParam<platform::Size> {
+struct Setting {
+    platform::Size size;
+    bool covered = false;
+};
+
+struct RealScreen : testing::TestWithParam<Setting> {
+    platform::Size size() const { return GetParam().size; }
+
     platform::SdlPlatformPtr io = platform::make_sdl_platform();
     platform::Platform& p = *io;
     std::string error;
@@ -90,13 +107,13 @@ struct RealScreen : testing::TestWithParam<platform::Size> {
 
     void SetUp() override {
         ASSERT_TRUE(platform::init_video(p, error)) << error;
-        ASSERT_TRUE(platform::open_window(p, GetParam(), error)) << error;
+        ASSERT_TRUE(platform::open_window(p, size(), error)) << error;
         ground = write_picture("ground", 3 * CHUNK, 3 * CHUNK, false);
         sprite = write_picture("sprite", 24, 32, true);
         label = write_picture("label", 90, 20, true);
         late = write_picture("late", 30, 30, true);
-        columns = GetParam().width / CHUNK + 4;
-        rows = GetParam().height / CHUNK + 4;
+        columns = size().width / CHUNK + 4;
+        rows = size().height / CHUNK + 4;
         for (int i = 0; i < columns * rows; ++i) {
             const std::optional<platform::Layer> layer = platform::make_layer(p, {CHUNK, CHUNK});
             ASSERT_TRUE(layer);
@@ -131,7 +148,7 @@ struct RealScreen : testing::TestWithParam<platform::Size> {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < columns; ++c) {
                 const int x = c * CHUNK - cx, y = r * CHUNK - cy;
-                if (x + CHUNK <= 0 || y + CHUNK <= 0 || x >= GetParam().width || y >= GetParam().height) continue;
+                if (x + CHUNK <= 0 || y + CHUNK <= 0 || x >= size().width || y >= size().height) continue;
                 platform::draw_layer(p, chunks[static_cast<std::size_t>(r * columns + c)], x, y);
             }
         for (int s = 0; s < 3; ++s)
@@ -145,6 +162,7 @@ struct RealScreen : testing::TestWithParam<platform::Size> {
         platform::let_server_move_frames(p, server_moves);
         ScreenReader reader(p.window.get());
         EXPECT_TRUE(reader.ready());
+        if (GetParam().covered) reader.cover(100, 50, 80, 60);
         std::vector<std::uint64_t> digests;
         for (int f = 0; f < FRAMES; ++f) {
             if (f == 35) compose(5, 20);  // a torch flips
@@ -165,7 +183,7 @@ struct RealScreen : testing::TestWithParam<platform::Size> {
                 draw(f);
                 platform::present_frame(p);
             }
-            digests.push_back(reader.digest(GetParam().width, GetParam().height));
+            digests.push_back(reader.digest(size().width, size().height));
         }
         compose(5, 0);
         return digests;
@@ -179,16 +197,22 @@ TEST_P(RealScreen, FramesDrawnInPartLeaveWhatWholeFramesLeave) {
     const std::vector<std::uint64_t> in_part = run(true);
     const platform::FrameCounts after_part = platform::frame_counts(p);
     // Most frames of the second run were drawn in part (all but the jump, the composed chunk, the
-    // exposed window and the first one), or this test compared nothing.
-    EXPECT_GE(after_part.moved - after_whole.moved, static_cast<std::uint64_t>(FRAMES - 10));
+    // exposed window and the first one), or this test compared nothing; under a window, those
+    // whose move the server could not copy whole were sent whole.
+    if (!GetParam().covered) {
+        EXPECT_GE(after_part.moved - after_whole.moved, static_cast<std::uint64_t>(FRAMES - 10));
+    }
     for (int f = 0; f < FRAMES; ++f) EXPECT_EQ(in_part[static_cast<std::size_t>(f)], whole[static_cast<std::size_t>(f)]) << "frame " << f;
 }
 
 // 320x200: SDL copies the chunks; 2560x1800: the screen outgrows the cache, and the chunks are
 // copied from shared blocks.
-INSTANTIATE_TEST_SUITE_P(Sizes, RealScreen, testing::Values(platform::Size{320, 200}, platform::Size{2560, 1800}),
-                         [](const testing::TestParamInfo<platform::Size>& size) {
-                             return std::to_string(size.param.width) + "x" + std::to_string(size.param.height);
+INSTANTIATE_TEST_SUITE_P(Sizes, RealScreen,
+                         testing::Values(Setting{{320, 200}}, Setting{{2560, 1800}}, Setting{{320, 200}, true}),
+                         [](const testing::TestParamInfo<Setting>& setting) {
+                             return std::to_string(setting.param.size.width) + "x" +
+                                    std::to_string(setting.param.size.height) +
+                                    (setting.param.covered ? "_covered" : "");
                          });
 
 }  // namespace

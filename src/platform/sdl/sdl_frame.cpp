@@ -226,17 +226,21 @@ void draw_list(Platform& p, const sdl::ScreenDraw* first, const sdl::ScreenDraw*
     if (clip) SDL_RenderSetClipRect(renderer, nullptr);
 }
 
+enum class Shown { not_yet, in_part, whole };
+
 // Shows the frame as its damage to the picture on screen, when it has one worth drawing: the
-// server moves the picture, then the damaged places are drawn and sent. False: it is drawn whole.
-bool show_damage(Platform& p) {
-    if (!p.scroller || !p.server_moves || p.screen_stale || p.draws_done != 0 ||
+// server moves the picture, then the damaged places are drawn and sent. Not yet: it is to be
+// drawn whole.
+Shown show_damage(Platform& p) {
+    if (p.moves_paused > 0) --p.moves_paused;
+    if (!p.scroller || !p.server_moves || p.moves_paused > 0 || p.screen_stale || p.draws_done != 0 ||
         p.frames_since_whole + 1 >= Platform::FULL_FRAME_EVERY)
-        return false;
+        return Shown::not_yet;
     SDL_Surface* const surface = plain_window_surface(p);
-    if (!surface) return false;
+    if (!surface) return Shown::not_yet;
     const std::optional<sdl::Damage> damage =
         sdl::find_damage(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
-    if (!damage) return false;
+    if (!damage) return Shown::not_yet;
     const sdl::ScreenDraw* const begin = p.frame_draws.data();
     for (const SDL_Rect& area : damage->rects) draw_list(p, begin, begin + p.frame_draws.size(), area, true);
     SDL_RenderFlush(p.renderer.get());
@@ -248,8 +252,17 @@ bool show_damage(Platform& p) {
     }
     // SDL sends each place from the window surface after the move, then waits for the server.
     SDL_UpdateWindowSurfaceRects(p.window.get(), damage->rects.data(), static_cast<int>(damage->rects.size()));
+    if (!sdl::scroll_was_whole(*p.scroller)) {
+        // What the server could not copy is not on screen: the frame goes whole, now, and so do
+        // the next ones for a while, as the window over ours is likely to stay.
+        draw_list(p, begin, begin + p.frame_draws.size(), {0, 0, surface->w, surface->h}, false);
+        SDL_RenderPresent(p.renderer.get());
+        p.frames_since_whole = 0;
+        p.moves_paused = Platform::PAUSE_AFTER_HIDDEN;
+        return Shown::whole;
+    }
     ++p.frames_since_whole;
-    return true;
+    return Shown::in_part;
 }
 
 }  // namespace
@@ -296,9 +309,9 @@ void show_frame(Platform& p) {
     if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.frame_draws == p.shown_draws) {
         ++p.frames_unchanged;
     } else {
-        if (show_damage(p)) {
-            ++p.frames_moved;
-        } else {
+        const Shown shown = show_damage(p);
+        if (shown == Shown::in_part) ++p.frames_moved;
+        if (shown == Shown::not_yet) {
             flush_screen(p);
             SDL_RenderPresent(p.renderer.get());
             p.frames_since_whole = 0;

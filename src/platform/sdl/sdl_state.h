@@ -196,6 +196,9 @@ using ScrollerPtr = std::unique_ptr<WindowScroller, ScrollerDeleter>;
 ScrollerPtr make_window_scroller(SDL_Window* window);
 // Moves the window's pixels in `from` by `by`, in the server, in order with SDL's own requests.
 void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by);
+// Once the server has handled the moves sent: whether it could copy every pixel of them; false
+// when part of a source was hidden (under another window, off the screen's edge).
+bool scroll_was_whole(WindowScroller& scroller);
 
 // A copy or fill for the screen, or straight into the layer being composed.
 void draw_on_screen(Platform& p, const ScreenDraw& draw);
@@ -276,9 +279,12 @@ struct Platform {
     // `FULL_FRAME_EVERY` frames one is drawn whole anyway, so nothing the server could not copy
     // stays on screen for long.
     static constexpr int FULL_FRAME_EVERY = 120;
+    // After a move the server could not copy whole, the frames are drawn whole for this long.
+    static constexpr int PAUSE_AFTER_HIDDEN = 60;
     sdl::ScrollerPtr scroller;
     bool server_moves = true;  // false: every frame is drawn and sent whole
     int frames_since_whole = 0;
+    int moves_paused = 0;
 
     std::vector<sdl::Pad> pads;
     std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's

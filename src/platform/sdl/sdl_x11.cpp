@@ -31,10 +31,10 @@ ScrollerPtr make_window_scroller(SDL_Window* window) {
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
     ScrollerPtr scroller(new WindowScroller{info.info.x11.display, info.info.x11.window, nullptr});
-    // No exposure events: a part the server cannot copy (a window over ours) is drawn whole when
-    // SDL reports the window exposed, and by the regular full frames meanwhile.
+    // The server reports a move it could not copy whole (a part of the source under another
+    // window or off the screen), and that frame is sent whole at once.
     XGCValues values{};
-    values.graphics_exposures = False;
+    values.graphics_exposures = True;
     scroller->gc = XCreateGC(scroller->display, scroller->window, GCGraphicsExposures, &values);
     if (!scroller->gc) return nullptr;
     return scroller;
@@ -43,6 +43,17 @@ ScrollerPtr make_window_scroller(SDL_Window* window) {
 void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by) {
     XCopyArea(scroller.display, scroller.window, scroller.window, scroller.gc, from.x, from.y,
               static_cast<unsigned>(from.w), static_cast<unsigned>(from.h), from.x + by.x, from.y + by.y);
+}
+
+bool scroll_was_whole(WindowScroller& scroller) {
+    // SDL has waited for the server, so its answers to the moves are in Xlib's queue: taken out
+    // here, before SDL's own event loop would see and drop them.
+    XEvent event;
+    bool whole = true;
+    while (XCheckTypedWindowEvent(scroller.display, scroller.window, GraphicsExpose, &event)) whole = false;
+    while (XCheckTypedWindowEvent(scroller.display, scroller.window, NoExpose, &event)) {
+    }
+    return whole;
 }
 
 #else
@@ -58,6 +69,10 @@ ScrollerPtr make_window_scroller(SDL_Window*) {
 }
 
 void scroll_window(WindowScroller&, const SDL_Rect&, SDL_Point) {}
+
+bool scroll_was_whole(WindowScroller&) {
+    return true;
+}
 
 #endif
 
