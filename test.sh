@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The whole test run: installs what is missing, builds, and runs every test level:
-# unit, replay, level check, the level tools and the solver, soak, art and sound checks and the
-# end-to-end suite (release build with warnings as errors), the Debian package, the unit and replay
-# tests again under ASan + UBSan, and each fuzzer briefly.
+# unit, replay, level check, the level tools and the solver, soak, art and sound checks, the SDL
+# platform in a private Xvfb and the end-to-end suite (release build with warnings as errors), the
+# Debian package, the unit and replay tests again under ASan + UBSan, and each fuzzer briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
