@@ -197,12 +197,16 @@ void make_block_copies(Platform& p, SDL_Surface* surface, const std::vector<sdl:
 #endif
 }
 
+// The window surface the layers' blocks may be copied into; null when SDL makes every copy.
+SDL_Surface* block_target(Platform& p) {
+    return p.copies_own_rows && p.window ? plain_window_surface(p) : nullptr;
+}
+
 // Draws [first, end) of the frame within `area` of the screen, leaving every pixel there as the
-// frame drawn whole would; `clip`: only that area is touched.
-void draw_list(Platform& p, const sdl::ScreenDraw* first, const sdl::ScreenDraw* end, const SDL_Rect& area,
-               bool clip) {
+// frame drawn whole would; `clip`: only that area is touched. `surface`: see block_target.
+void draw_list(Platform& p, SDL_Surface* surface, const sdl::ScreenDraw* first, const sdl::ScreenDraw* end,
+               const SDL_Rect& area, bool clip) {
     SDL_Renderer* const renderer = p.renderer.get();
-    SDL_Surface* const surface = p.copies_own_rows && p.window ? plain_window_surface(p) : nullptr;
     if (clip) SDL_RenderSetClipRect(renderer, &area);
     std::vector<sdl::BlockCopy>& run = p.block_run;
     run.clear();
@@ -226,23 +230,23 @@ void draw_list(Platform& p, const sdl::ScreenDraw* first, const sdl::ScreenDraw*
     if (clip) SDL_RenderSetClipRect(renderer, nullptr);
 }
 
-enum class Shown { not_yet, in_part, whole };
-
 // Shows the frame as its damage to the picture on screen, when it has one worth drawing: the
-// server moves the picture, then the damaged places are drawn and sent. Not yet: it is to be
-// drawn whole.
-Shown show_damage(Platform& p) {
+// server moves the picture, then the damaged places are drawn and sent. False: the frame is to be
+// drawn and presented whole.
+bool show_damage(Platform& p) {
     if (p.moves_paused > 0) --p.moves_paused;
-    if (!p.scroller || !p.server_moves || p.moves_paused > 0 || p.screen_stale || p.draws_done != 0 ||
+    if (!p.scroller || !p.server_moves || p.moves_paused > 0 || p.screen_stale ||
         p.frames_since_whole + 1 >= Platform::FULL_FRAME_EVERY)
-        return Shown::not_yet;
+        return false;
     SDL_Surface* const surface = plain_window_surface(p);
-    if (!surface) return Shown::not_yet;
+    if (!surface) return false;
     const std::optional<sdl::Damage> damage =
         sdl::find_damage(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
-    if (!damage) return Shown::not_yet;
+    if (!damage) return false;
     const sdl::ScreenDraw* const begin = p.frame_draws.data();
-    for (const SDL_Rect& area : damage->rects) draw_list(p, begin, begin + p.frame_draws.size(), area, true);
+    SDL_Surface* const blocks_into = block_target(p);
+    for (const SDL_Rect& area : damage->rects)
+        draw_list(p, blocks_into, begin, begin + p.frame_draws.size(), area, true);
     SDL_RenderFlush(p.renderer.get());
     const SDL_Point shift = damage->shift;
     if (shift.x != 0 || shift.y != 0) {
@@ -255,14 +259,11 @@ Shown show_damage(Platform& p) {
     if (!sdl::scroll_was_whole(*p.scroller)) {
         // What the server could not copy is not on screen: the frame goes whole, now, and so do
         // the next ones for a while, as the window over ours is likely to stay.
-        draw_list(p, begin, begin + p.frame_draws.size(), {0, 0, surface->w, surface->h}, false);
-        SDL_RenderPresent(p.renderer.get());
-        p.frames_since_whole = 0;
         p.moves_paused = Platform::PAUSE_AFTER_HIDDEN;
-        return Shown::whole;
+        return false;
     }
     ++p.frames_since_whole;
-    return Shown::in_part;
+    return true;
 }
 
 }  // namespace
@@ -290,7 +291,7 @@ void flush_screen(Platform& p) {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(p.renderer.get(), &width, &height);
     const ScreenDraw* const begin = p.frame_draws.data();
-    draw_list(p, begin + p.draws_done, begin + p.frame_draws.size(), {0, 0, width, height}, false);
+    draw_list(p, block_target(p), begin + p.draws_done, begin + p.frame_draws.size(), {0, 0, width, height}, false);
     p.draws_done = p.frame_draws.size();
     if (p.draws_done > 0) screen_changed(p);
 }
@@ -309,9 +310,9 @@ void show_frame(Platform& p) {
     if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.frame_draws == p.shown_draws) {
         ++p.frames_unchanged;
     } else {
-        const Shown shown = show_damage(p);
-        if (shown == Shown::in_part) ++p.frames_moved;
-        if (shown == Shown::not_yet) {
+        if (show_damage(p)) {
+            ++p.frames_moved;
+        } else {
             flush_screen(p);
             SDL_RenderPresent(p.renderer.get());
             p.frames_since_whole = 0;
