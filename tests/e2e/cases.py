@@ -947,6 +947,55 @@ for _row in HOSTILE:
     CASES["hostile_" + _row.name] = ((lambda row: lambda session: run_row(session, row))(_row), False)
 
 
+# --- 8. Reaching the display ----------------------------------------------------------------------
+# A library preloaded into the game refuses chosen connections to the X server (tests/e2e/connect_fail.c,
+# built beside the tests; its path comes in FF_CONNECT_FAIL_LIBRARY). Every launch must end in the
+# game's window or in the no-display line and status 1: never in a game running unseen.
+
+def launch_refusing(session, display, refused, log=None):
+    """Starts the game with the X connection attempts `refused` ("3", "3-4", "all") turned down; gives
+    "window" or "stopped", and fails on anything else."""
+    library = os.environ.get("FF_CONNECT_FAIL_LIBRARY", "")
+    check(os.path.isfile(library), "FF_CONNECT_FAIL_LIBRARY does not name the built connect_fail library")
+    env = {"LD_PRELOAD": library, "FF_REFUSE_X_CONNECTS": refused}
+    if log:
+        env["FF_X_CONNECT_LOG"] = log
+    game = session.start_game(audio="dummy", env=env)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        if display.windows():
+            display.key("Escape")
+            check(game.wait_exit(5) == 0, f"refusing {refused}: the game did not end on Escape")
+            return "window"
+        if not game.running():
+            status = game.wait_exit(5)
+            lines = game.output()
+            check(status == 1 and lines and re.fullmatch(r"Could not start the video system: the display "
+                                                          r"DISPLAY=\S+ cannot be reached" + NO_DISPLAY, lines[-1]),
+                  f"refusing {refused}: status {status}, printed {lines}")
+            return "stopped"
+        time.sleep(0.05)
+    raise Failure(f"refusing {refused}: the game ran for 20 s without a window (stderr: {game.stderr!r})")
+
+
+@case("refused_connections")
+def refused_connections(session):
+    """Connections refused at each attempt of start-up in turn, alone and in pairs (a pair refuses
+    both ways Xlib tries one connection): the game comes up in its window all the same; refusing
+    every attempt stops it with the no-display line."""
+    display = session.open_display(1280, 720)
+    log = os.path.join(session.work, "connects.txt")
+    check(launch_refusing(session, display, "0", log) == "window", "no window without refusals")
+    with open(log) as f:
+        attempts = len(f.read().splitlines())
+    check(attempts >= 2, f"only {attempts} connection attempts were seen: the library does not catch them")
+    for first in range(1, attempts + 1):
+        for refused in (f"{first}", f"{first}-{first + 1}"):
+            check(launch_refusing(session, display, refused) == "window",
+                  f"refusing {refused} of {attempts} attempts: no window")
+    check(launch_refusing(session, display, "all") == "stopped", "refusing every attempt did not stop the game")
+
+
 # --- Running a case ------------------------------------------------------------------------------
 
 CASE_SECONDS = 100  # beyond this a case has hung; ctest's own limit is higher, so the cleanup still runs
