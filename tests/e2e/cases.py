@@ -484,7 +484,6 @@ def replay_refused(session):
     """Files that are no replay stop the game with the reason, before any window opens."""
     for name, data, reason in (
             ("picture.txt", b"\x89PNG\r\n\x1a\n\0\0\0\rIHDR", "not a replay"),
-            ("cut.txt", b"# Four Figures replay, format 1\npress space\n40 ri", "unknown held key 'ri'"),
             ("newer.txt", b"# Four Figures replay, format 2\n10 -\n", "another version of the game")):
         path = os.path.join(session.work, name)
         with open(path, "wb") as f:
@@ -494,6 +493,144 @@ def replay_refused(session):
         output = "\n".join(game.output())
         check(status == 1, f"{name}: the game ended with status {status}")
         check("Cannot play the replay: " + name in output and reason in output, f"{name}: said {output!r}")
+
+
+def recording_is_whole(path):
+    """The frames a recording holds, checked against its end line."""
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    check(lines and lines[0] == "# Four Figures replay, format 1", f"{path} lacks its first line: {lines[:2]}")
+    end = re.fullmatch(r"# end of replay: (\d+) frames", lines[-1])
+    check(end, f"{path} lacks its end line: {lines[-3:]}")
+    held = sum(int(line.split()[0]) for line in lines if line[:1].isdigit())
+    check(held == int(end.group(1)), f"{path} holds {held} frames, its end line says {end.group(1)}")
+    return held
+
+
+@case("recording_endings")
+def recording_endings(session):
+    """Whatever ends a recording game, the recording is whole: Escape, SIGTERM, SIGINT, SIGHUP, and the
+    X server going away."""
+    use_level(session, WIN_LEVEL)
+    for ending in ("Escape", signal.SIGTERM, signal.SIGINT, signal.SIGHUP, "server"):
+        name = ending if isinstance(ending, str) else ending.name
+        display = session.open_display(1280, 720)
+        recording = os.path.join(session.work, f"run-{name}.txt")
+        game = session.start_game(audio="dummy", args=("--record", recording))
+        wait_window(display)
+        Screens(session).wait_title()
+        display.key("Return")
+        display.key_down("Right")
+        time.sleep(0.5)
+        if ending == "Escape":
+            display.key("Escape")
+        elif ending == "server":
+            display.close()
+        else:
+            game.process.send_signal(ending)
+        status = game.wait_exit(10)
+        check(status == (1 if ending == "server" else 0), f"{name}: the game ended with status {status}")
+        if ending == "server":
+            game.wait_line(r"The display went away; the game stops", 1)
+        else:
+            display.close()
+        frames = recording_is_whole(recording)
+        game.wait_line(rf"Recorded {frames} frames to .*run-{name}\.txt", 1)
+        check(not [f for f in os.listdir(session.work) if f.startswith(f"run-{name}.txt.")],
+              f"{name}: the temporary file was left behind")
+
+
+@case("command_line_refused")
+def command_line_refused(session):
+    """Words the game does not know, and recordings it must not write, stop it before any window with
+    status 2; the level's files stay as they were."""
+    display = session.open_display(1280, 720)
+    map_path = session.path("textova_mapa.txt")
+    with open(map_path, "rb") as f:
+        map_bytes = f.read()
+    os.mkfifo(os.path.join(session.work, "pipe.txt"))
+    usage = "Usage: four-figures [--level DIR] [--record FILE | --replay FILE [--speed N]]"
+    for args, problem in (
+            (("--record=",), "Cannot record to '': no file name given"),
+            (("-record", "run.txt"), "unknown option '-record'"),
+            (("stray",), "unknown argument 'stray'"),
+            (("--record", map_path), f"Cannot record to {map_path}: it is not a recording"),
+            (("--record", os.path.join(session.work, "pipe.txt")), "Cannot record to .*pipe.txt: not a regular file"),
+            (("--record", "/dev/full"), "Cannot record to /dev/full: not a regular file")):
+        game = session.start_game(audio="dummy", args=args)
+        status = game.wait_exit(5)
+        errors = game.stderr.decode(errors="replace").splitlines()
+        check(status == 2, f"{args}: status {status}")
+        check(errors and re.match(problem, errors[0]), f"{args}: said {errors} on standard error")
+        check(not game.output(), f"{args}: printed {game.output()}")
+        if not problem.startswith("Cannot record"):
+            check(errors[1:] == [usage], f"{args}: no usage line after the problem: {errors}")
+    check(not display.windows(), "a window was opened")
+    with open(map_path, "rb") as f:
+        check(f.read() == map_bytes, "the level's map was changed")
+    game = session.start_game(audio="dummy", args=("--help",))
+    check(game.wait_exit(5) == 0 and game.output()[:1] == [usage], f"--help printed {game.output()[:2]}")
+
+
+@case("level_folder")
+def level_folder(session):
+    """--level plays the map and enemy list of a folder elsewhere; the game's own files stay unread."""
+    folder = os.path.join(session.work, "my level")
+    os.makedirs(folder)
+    with open(os.path.join(folder, "textova_mapa.txt"), "w") as f:
+        f.write("\n".join(WIN_LEVEL) + "\n")
+    with open(os.path.join(folder, "enemy.txt"), "w") as f:
+        f.write(NO_ENEMIES)
+    display = session.open_display(1280, 720)
+    game = session.start_game(audio="dummy", args=("--level", folder))
+    wait_window(display)
+    screens = Screens(session)
+    screens.wait_title()
+    display.key("Return")
+    screens.wait_play_field()
+    serve_pedestals_walking_right(display, game)
+    served = [line for line in game.output() if line.endswith("player unlocked!")]
+    check(len(served) == 4, f"the folder's level was not played: {served}")
+    display.key("Escape")
+    check(game.wait_exit(5) == 0, "the game did not end on Escape")
+
+
+def peak_memory(process):
+    with open(f"/proc/{process.pid}/status") as status:
+        return next(int(line.split()[1]) * 1024 for line in status if line.startswith("VmHWM:"))
+
+
+@case("replay_small_and_plain")
+def replay_small_and_plain(session):
+    """Three lines of the longest span take no more memory than a short replay; a recording cut short
+    plays to where it stops after one warning."""
+    display = session.open_display(1280, 720)
+    peaks = {}
+    for name, text in (("short.txt", "press space\n10 right\n"),
+                       ("long.txt", "press space\n" + "999999999 right\n" * 3)):
+        path = os.path.join(session.work, name)
+        with open(path, "w") as f:
+            f.write(text)
+        game = session.start_game(audio="dummy", args=("--replay", path))
+        wait_window(display)
+        Screens(session).wait_play_field()
+        time.sleep(1)
+        peaks[name] = peak_memory(game.process)
+        display.key("Escape")
+        check(game.wait_exit(5) == 0, f"{name}: the game did not end on Escape")
+    grown = peaks["long.txt"] - peaks["short.txt"]
+    check(grown < 50 << 20, f"three long lines took {grown >> 20} MB more than a short replay")
+
+    cut = os.path.join(session.work, "cut.txt")
+    with open(cut, "w") as f:
+        f.write("# Four Figures replay, format 1\npress space\n40 right\n12 ri")
+    game = session.start_game(audio="dummy", args=("--replay", cut))
+    game.wait_line(r"The replay has ended after 40 frames; the keys are yours\.", 15)
+    warnings = [line for line in game.output() if line.startswith("Warning:")]
+    check(warnings == ["Warning: cut.txt line 4: the recording is cut short: its last line is cut off; it plays "
+                       "the 40 frames before"], f"warned {warnings}")
+    display.key("Escape")
+    check(game.wait_exit(5) == 0, "the game did not end on Escape")
 
 
 # --- 4. Start-up failures ------------------------------------------------------------------------
