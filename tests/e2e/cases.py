@@ -424,10 +424,13 @@ def solved_run_replays(session):
     done = subprocess.run([session.path("four-figures-level"), "solve", session.folder, "--no-hits", "-o", run],
                           capture_output=True, text=True, timeout=90)
     check(done.returncode == 0, f"solve found no run: {done.stdout}{done.stderr}")
+    with open(run, encoding="utf-8") as f:
+        check(re.search(r"^# level: [0-9a-f]{16}$", f.read(), re.M), "the run does not name the level it wins")
     display = session.open_display(1280, 720)
     game = session.start_game(args=("--replay", run, "--speed", "4"))
     wait_window(display)
     game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 80)
+    check(not [line for line in game.output() if line.startswith("Warning:")], "the run's own level was taken for another")
     expect_replayed_victory(session, display, game, 1)
 
 

@@ -5,6 +5,10 @@
 #include <fstream>
 #include <ostream>
 
+#include "level/enemies.h"
+#include "level/text_map.h"
+#include "platform/common/replay_script.h"
+#include "platform/posix/posix.h"
 #include "solver.h"
 
 namespace {
@@ -83,9 +87,15 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
     }
     solver::print_report(result, out);
     if (!result.won) return 1;
+    // The level it wins, as a recording notes it: played on another level, the run warns.
+    std::string map_bytes, enemy_bytes, reason;
+    platform::posix::read_file((std::filesystem::path(folder) / MAP_FILE).string(), MAP_FILE_LIMIT, map_bytes, reason);
+    platform::posix::read_file((std::filesystem::path(folder) / ENEMY_FILE).string(), ENEMY_FILE_LIMIT, enemy_bytes,
+                               reason);
     std::ofstream file(output, std::ios::binary);
     file << "# A winning run found by four-figures-level solve: " << result.frames << " frames, " << result.hits
          << " hits, " << result.coins << " coins.\n"
+         << "# level: " << replay::level_digest(map_bytes, enemy_bytes) << "\n"
          << replay::write_script(result.script);
     if (!file.flush()) {
         err << "solve: cannot write " << output << "\n";

@@ -7,12 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "level/enemies.h"
+#include "level/text_map.h"
 #include "state/game_state.h"
 
 namespace level_tool {
 
-inline constexpr const char* MAP_FILE = "textova_mapa.txt";
-inline constexpr const char* ENEMY_FILE = "enemy.txt";
+// The game's own names for the two files.
+using ::ENEMY_FILE;
+using ::MAP_FILE;
 
 struct LevelFiles {
     std::filesystem::path folder;
