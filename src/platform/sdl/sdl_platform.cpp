@@ -119,17 +119,18 @@ bool open_window(Platform& p, Size size, std::string& error) {
     // or presentation the player chose with SDL_RENDER_DRIVER or SDL_FRAMEBUFFER_ACCELERATION stays.
     const bool player_chose_renderer = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
     const bool player_chose_presentation = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
+    // The window opens while the probe runs.
+    sdl::WindowPtr window(SDL_CreateWindow("Four Figures", 0, 0, size.width, size.height, SDL_WINDOW_SHOWN));
+    if (!window) {
+        error = SDL_GetError();
+        return false;
+    }
     bool software = false;
     if (!player_chose_renderer && sdl::opengl_is_software()) {
         software = true;
         const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
         if (!player_chose_presentation && (driver == "x11" || driver == "wayland"))
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
-    sdl::WindowPtr window(SDL_CreateWindow("Four Figures", 0, 0, size.width, size.height, SDL_WINDOW_SHOWN));
-    if (!window) {
-        error = SDL_GetError();
-        return false;
     }
     // No vsync flag: the frame loop keeps its own time.
     sdl::RendererPtr renderer;
@@ -222,6 +223,7 @@ bool apply_window_icon(Platform& p, std::string& error) {
 bool switch_to_fullscreen(Platform& p) {
     // The window surface is made anew at the new size, holding nothing yet.
     sdl::screen_changed(p);
+    if (p.window && sdl::covers_screen_without_window_manager(p.window.get())) return true;
     return p.window && SDL_SetWindowFullscreen(p.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
 }
 

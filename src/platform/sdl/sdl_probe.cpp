@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cerrno>
 #include <chrono>
@@ -112,10 +113,10 @@ char ask_opengl() {
     if (!start_video_on_display(error)) return '?';
     const WindowPtr probe(SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL));
     if (!probe) return '?';
-    const RendererPtr renderer(SDL_CreateRenderer(probe.get(), -1, SDL_RENDERER_ACCELERATED));
-    SDL_RendererInfo info{};
-    if (!renderer || SDL_GetRendererInfo(renderer.get(), &info) != 0) return '?';
-    if (std::string_view(info.name).rfind("opengl", 0) != 0) return '0';
+    // SDL's accelerated renderer here is its OpenGL one; a context is all it takes to ask which
+    // OpenGL that is, and a tenth of the time a whole renderer takes.
+    const SDL_GLContext context = SDL_GL_CreateContext(probe.get());
+    if (!context) return '?';
     using GetString = const unsigned char* (*)(unsigned int);
     const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
     constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
@@ -128,8 +129,30 @@ char ask_opengl() {
 struct Probe {
     pid_t pid = -1;
     int answer_fd = -1;
+    bool known_software = false;  // told without a probe
 };
 Probe probe;
+
+// Whether the X server named has no extension for drawing OpenGL on a graphics card (DRI2, DRI3,
+// or NVIDIA's own): then OpenGL can only be drawn by the processor, and no probe is needed. False
+// when it has one, or cannot be asked; the probe tells then.
+bool x_server_lacks_direct_rendering() {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (!is_set("DISPLAY") || is_set("WAYLAND_DISPLAY") || (chosen && *chosen && std::string_view(chosen) != "x11"))
+        return false;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    int opcode = 0, event = 0, error = 0;
+    bool direct = false;
+    for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
+        direct = direct || XQueryExtension(display, name, &opcode, &event, &error);
+    XCloseDisplay(display);
+    return !direct;
+#else
+    return false;
+#endif
+}
 
 // Far longer than the probe takes on a loaded machine (a tenth of a second idle); past it the
 // game goes on without the answer.
@@ -138,7 +161,11 @@ constexpr int PROBE_WAIT_MS = 10'000;
 }  // namespace
 
 void start_opengl_probe() {
-    if (probe.pid > 0) return;
+    if (probe.pid > 0 || probe.known_software) return;
+    if (x_server_lacks_direct_rendering()) {
+        probe.known_software = true;
+        return;
+    }
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     const pid_t parent = ::getpid();
@@ -167,6 +194,10 @@ void start_opengl_probe() {
 
 bool opengl_is_software() {
     start_opengl_probe();
+    if (probe.known_software) {
+        probe = {};
+        return true;
+    }
     if (probe.pid <= 0) return false;
     char answer = '?';
     pollfd ready{probe.answer_fd, POLLIN, 0};
@@ -207,6 +238,39 @@ void hang_up(int) {
 }
 
 }  // namespace
+
+bool covers_screen_without_window_manager(SDL_Window* window) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    // A window manager that follows the desktop conventions names itself on the root window.
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, AnyPropertyType,
+                                              &type, &format, &items, &after, &data);
+        if (data) XFree(data);
+        if (status == Success && type != None) return false;
+    }
+    // Nor any other: only one client may select redirection on the root window.
+    XWindowAttributes root{};
+    if (!XGetWindowAttributes(display, DefaultRootWindow(display), &root) ||
+        (root.all_event_masks & SubstructureRedirectMask))
+        return false;
+    int x = 0, y = 0, width = 0, height = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    SDL_GetWindowSize(window, &width, &height);
+    return x == 0 && y == 0 && width == root.width && height == root.height;
+#else
+    (void)window;
+    return false;
+#endif
+}
 
 void set_last_words(std::function<void()> last_words) {
     last_words_to_say = std::move(last_words);
