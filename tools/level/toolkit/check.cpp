@@ -343,7 +343,7 @@ CheckRegistration::CheckRegistration(ExtraCheck check) {
     extra_checks().push_back(check);
 }
 
-std::vector<Finding> check_level(const LevelFiles& level) {
+std::vector<Finding> check_level(const LevelFiles& level, bool search) {
     std::vector<Finding> findings;
     Checker(level, findings).run();
     // In reading order: the map's findings by place, then the enemy list's.
@@ -352,7 +352,7 @@ std::vector<Finding> check_level(const LevelFiles& level) {
         if (a_map != b_map) return a_map;
         return std::pair{a.line, a.column} < std::pair{b.line, b.column};
     });
-    if (level.map)
+    if (level.map && search)
         for (ExtraCheck check : extra_checks()) check(level, findings);
     return findings;
 }
