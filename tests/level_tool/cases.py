@@ -7,10 +7,13 @@
 
 import argparse
 import base64
+import contextlib
 import json
 import os
 import re
+import resource
 import shutil
+import signal
 import subprocess
 import sys
 
@@ -26,8 +29,13 @@ def check(condition, message):
         raise Failure(message)
 
 
-def run(tool, *args, cwd=None):
-    done = subprocess.run([tool, *args], cwd=cwd, capture_output=True, timeout=120)
+def run(tool, *args, cwd=None, limits=()):
+    def child():
+        # A limit on the file size makes writes fail as a full disk does (with SIGXFSZ ignored).
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        for which, value in limits:
+            resource.setrlimit(which, (value, value))
+    done = subprocess.run([tool, *args], cwd=cwd, capture_output=True, timeout=120, preexec_fn=child)
     return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
 
 
@@ -322,6 +330,100 @@ def case_tiled_bad_maps(tool, source, work):
         same_files(folder, back, form + " layer")
 
 
+def mount(*args):
+    subprocess.run(["mount", *args], check=True, capture_output=True)
+
+
+@contextlib.contextmanager
+def broken_folder(path, kind):
+    """A folder where every write fails: on a full disk, read-only, or missing.
+
+    Yields the limits to run the tool with (a file-size limit stands in for a full disk without root)."""
+    mounted = False
+    try:
+        if kind == "full" and os.geteuid() == 0:
+            held = {name: read(os.path.join(path, name)) for name in os.listdir(path)}
+            mount("-t", "tmpfs", "-o", "size=32k", "tmpfs", path)
+            mounted = True
+            for name, data in held.items():
+                with open(os.path.join(path, name), "wb") as f:
+                    f.write(data)
+            yield ()
+        elif kind == "full":
+            yield ((resource.RLIMIT_FSIZE, 8192),)
+        elif kind == "read_only" and os.geteuid() == 0:
+            mount("--bind", path, path)
+            mounted = True
+            mount("-o", "remount,ro,bind", path)
+            yield ()
+        elif kind == "read_only":
+            os.chmod(path, 0o555)
+            yield ()
+            os.chmod(path, 0o755)
+        else:
+            yield ()
+    finally:
+        if mounted:
+            subprocess.run(["umount", path], check=True)
+
+
+def snapshot(folder):
+    if not os.path.isdir(folder):
+        return None
+    return {name: read(os.path.join(folder, name)) for name in sorted(os.listdir(folder))
+            if os.path.isfile(os.path.join(folder, name))}
+
+
+def case_writes(tool, source, work):
+    """Every file the tools write is whole or absent: a full disk, a read-only or a missing folder
+    leaves the old files as they were and says the system's reason; a map without enemies moves an
+    old enemy list aside."""
+    big_map = b"".join(b"X" + (b"S" if r == 1 else b" ") + b"c" * 197 + b"X\n" for r in range(200)) + b"X" * 200 + b"\n"
+    big = level(os.path.join(work, "big"), big_map, b"slime::row=1::col_start=2::col_end=5::speed=10\n")
+    tmx = os.path.join(work, "big.tmx")
+    check(run(tool, "export-tiled", big, "-o", tmx)[0] == 0, "export failed")
+    images = os.path.join(os.path.dirname(tool), "images")
+    commands = {
+        "import-tiled": lambda out: ("import-tiled", tmx, "-o", out, "--no-search"),
+        "export-tiled": lambda out: ("export-tiled", big, "-o", os.path.join(out, "level.tmx"), "--images", images),
+        "render": lambda out: ("render", big, "-o", os.path.join(out, "level.png"), "--images", images, "--scale", "0.25"),
+    }
+    reasons = {"full": ("No space left on device", "File too large"), "read_only": ("Read-only file system", "Permission denied"),
+               "missing": ("No such file or directory",)}
+    for command, arguments in commands.items():
+        for kind, said in reasons.items():
+            out = os.path.join(work, f"{command}-{kind}")
+            shutil.rmtree(out, ignore_errors=True)
+            if kind != "missing":
+                level(out, b"XXXX\nXS X\nXXXX\n", b"# the old list\n")
+                for name in ("level.tmx", "level.png", "four-figures.tsx"):
+                    with open(os.path.join(out, name), "wb") as f:
+                        f.write(b"old " + name.encode())
+            target = out if kind != "missing" else os.path.join(out, "not", "there")
+            before = snapshot(out)
+            with broken_folder(out, kind) as limits:
+                status, stdout, err = run(tool, *arguments(target), limits=limits)
+                after = snapshot(out)
+            check(status == 1, f"{command} into a {kind} folder: status {status}\n{stdout}{err}")
+            check(any(reason in err for reason in said), f"{command} into a {kind} folder does not say why: {err}")
+            check("Wrote" not in stdout, f"{command} into a {kind} folder claims to have written: {stdout}")
+            check(after == before, f"{command} into a {kind} folder changed its files: {sorted(after or [])}")
+            print(f"{command} into a {kind} folder: {err.strip()}")
+
+    # Exactly the map's level afterwards: an enemy list the map does not describe goes aside.
+    plain = level(os.path.join(work, "plain"), b"XXXX\nXS X\nXXXX\n")
+    plain_tmx = os.path.join(work, "plain.tmx")
+    check(run(tool, "export-tiled", plain, "-o", plain_tmx)[0] == 0, "export failed")
+    out = level(os.path.join(work, "aside"), b"old map\n", b"slime::row=0::col_start=0::col_end=0::speed=1\n")
+    status, stdout, err = run(tool, "import-tiled", plain_tmx, "-o", out, "--no-search")
+    aside = os.path.join(out, "enemy.txt.old")
+    check(status in (0, 1) and f"Moved the old {os.path.join(out, 'enemy.txt')} aside to {aside}" in stdout,
+          f"the old enemy list is not said to be moved aside: {status}\n{stdout}{err}")
+    check(sorted(os.listdir(out)) == ["enemy.txt.old", "textova_mapa.txt"] and
+          read(aside) == b"slime::row=0::col_start=0::col_end=0::speed=1\n", f"the folder holds {os.listdir(out)}")
+    same_files(plain, out, "a map without enemies")
+
+
 BROKEN_MAP = ("XXXXXXXXXXXXXXXX\n"
               "X S  \u00e9  [  S   X\n"
               "X   o    V  Q  X\n"
@@ -411,6 +513,23 @@ def case_render(tool, source, work):
         check(done.stderr.strip() == "0", f"the cell at {x},{y} is not {picture}: {done.stderr.strip()} pixels differ")
     status, _, err = run(tool, "render", folder, "-o", png, "--scale", "3")
     check(status == 2 and "--scale" in err, "a scale above 1 is refused")
+
+    # Drawn at the scale asked for, a band at a time: a large map renders in little memory, and
+    # enemies far off the map are no harm.
+    images = os.path.join(os.path.dirname(tool), "images")
+    rows = [b"X" * 370] + [b"X" + (b"S" if r == 1 else b" ") + b"c" * 367 + b"X" for r in range(1, 369)] + [b"X" * 370]
+    large = level(os.path.join(work, "large"), b"\n".join(rows) + b"\n",
+                  b"slime::row=2::col_start=2::col_end=30::speed=10\n"
+                  b"bee::row=2147483647::col_start=-2147483648::col_end=2147483647::speed=1\n")
+    picture = os.path.join(work, "large.png")
+    status, out, err = run(tool, "render", large, "-o", picture, "--scale", "0.05", "--images", images,
+                           limits=((resource.RLIMIT_AS, 600 << 20),))
+    size = subprocess.run(["identify", "-format", "%wx%h", picture], capture_output=True, text=True).stdout
+    check(status == 0 and size == "1184x1184", f"a 370x370 map at --scale 0.05 in 600 MiB: {status} {size} {err}")
+    small = os.path.join(work, "render-half.png")
+    check(run(tool, "render", folder, "-o", small, "--scale", "0.5", "--images", images)[0] == 0, "render at 0.5 failed")
+    size = subprocess.run(["identify", "-format", "%wx%h", small], capture_output=True, text=True).stdout
+    check(size == "160x96", f"at --scale 0.5 the picture is {size}, not 160x96")
 
 
 def case_commands(tool, source, work):

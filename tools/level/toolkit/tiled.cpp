@@ -3,6 +3,8 @@
 #include "tiled.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <iostream>
 
@@ -80,6 +82,10 @@ int run_export(const std::vector<std::string>& arguments) {
     if (!export_map(level, *format, text, error)) return fail("export-tiled", error);
     const fs::path beside = out.parent_path().empty() ? fs::path(".") : out.parent_path();
     const fs::path images = args.value("--images") ? fs::path(*args.value("--images")) : own_folder() / "images";
+    // The map's own folder must be there: only the tile folder inside it is made.
+    if (const platform::EntryKind kind = platform::posix::entry_kind(beside.string()); kind != platform::EntryKind::folder)
+        return fail("export-tiled", "cannot write " + out.string() + ": " +
+                                        std::strerror(kind == platform::EntryKind::missing ? ENOENT : ENOTDIR));
     for (const TileKind& kind : tile_kinds()) {
         const fs::path target = beside / TILE_FOLDER / kind.picture;
         std::error_code fs_error;
