@@ -30,22 +30,24 @@ def check(condition, message):
 
 
 def run(tool, *args, cwd=None, limits=()):
+    """The tool's status, standard output and standard error (bytes that are not UTF-8 kept as
+    surrogates, as os.fsdecode does)."""
     def child():
         # A limit on the file size makes writes fail as a full disk does (with SIGXFSZ ignored).
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         for which, value in limits:
             resource.setrlimit(which, (value, value))
     done = subprocess.run([tool, *args], cwd=cwd, capture_output=True, timeout=120, preexec_fn=child)
-    return done.returncode, done.stdout.decode("utf-8", "replace"), done.stderr.decode("utf-8", "replace")
+    return done.returncode, done.stdout.decode("utf-8", "surrogateescape"), done.stderr.decode("utf-8", "surrogateescape")
 
 
 def level(folder, map_bytes, enemy_bytes=None):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(folder)
-    with open(os.path.join(folder, "textova_mapa.txt"), "wb") as f:
+    with open(os.path.join(folder, os.fsencode("textova_mapa.txt") if isinstance(folder, bytes) else "textova_mapa.txt"), "wb") as f:
         f.write(map_bytes)
     if enemy_bytes is not None:
-        with open(os.path.join(folder, "enemy.txt"), "wb") as f:
+        with open(os.path.join(folder, os.fsencode("enemy.txt") if isinstance(folder, bytes) else "enemy.txt"), "wb") as f:
             f.write(enemy_bytes)
     return folder
 
@@ -480,6 +482,41 @@ def case_check(tool, source, work):
     check(status == 0 and out.strip() == "The level checks clean.", f"the shipped level: {status}\n{out}{err}")
     status, _, err = run(tool, "check", os.path.join(work, "nothing-here"))
     check(status == 1 and "cannot read" in err, f"a folder without a map: {status} {err}")
+
+    # Lines the game reads otherwise than they look, and names JSON must carry whatever their bytes.
+    odd = level(os.fsencode(os.path.join(work, "odd")) + b"\xff\xfe",
+                "\ufeffXXXXXXXX\nXS VBNMX\nXQWYR  X\nXXXXXXXX\n".encode(),
+                ("\ufeffslime::row=1::col_start=2::col_end=3::speed=5\n"
+                "snail::col_start=2::row=1::col_end=3::speed=5\n"
+                "bee::row=x::col_start=1::col_end=2::speed=5\n"
+                "fly::row=1::col_start=1::col_end=2::speed=5\n"
+                 "fly::row=1::col_start=1::col_end=2::speed=\n"
+                 "fly::row=1::col_start=1::col_end=2::speed=5::").encode() + b"\xff\n")
+    status, out, _ = run(tool, "check", odd)
+    name = os.fsdecode(os.path.join(odd, b"enemy.txt"))
+    expected = [
+        ("textova_mapa.txt:1:1: warning: unknown tile U+FEFF (a byte order mark): the game plays it as air"),
+        ("enemy.txt:1:1: warning: unknown enemy type '<U+FEFF>slime' (slime, bee, fly or snail): it holds U+FEFF "
+         "(a byte order mark), which the game reads as part of the type"),
+        ("enemy.txt:2:8: warning: field 2 is named 'col_start', but the game reads it as row whatever its name"),
+        ("enemy.txt:3:1: warning: the game stops reading the list here: field 2 (row)"),
+        ("enemy.txt:5:1: warning: the game never reaches this line (it stops at line 3), and it is broken too: field 5 (speed)"),
+        ("enemy.txt:6:1: warning: the game never reaches this line (it stops at line 3), and it is broken too: the line is not valid UTF-8"),
+    ]
+    lines = out.splitlines()
+    for text in expected:
+        check(any(text in l for l in lines), f"missing {text!r} in:\n{out}")
+    check(not any("enemy.txt:4:" in l for l in lines), f"a good line after the stop is reported:\n{out}")
+    for folder in (odd, os.fsencode(os.path.join(work, "no map \x01 here"))):
+        status, out, err = run(tool, "check", folder, "--json")
+        try:
+            report = json.loads(out)
+        except ValueError as e:
+            raise Failure(f"--json for {folder!r} is not JSON ({e}): {out!r} {err}")
+        files = {os.fsencode(f["file"]) for f in report["findings"]}
+        check(all(f.startswith(folder) for f in files), f"--json names {files}, not files of {folder!r}")
+        expected = (0, 0) if folder == odd else (1, 1)
+        check((status, report["errors"]) == expected and report["findings"], f"--json for {folder!r}: {status} {report}")
 
 
 def case_reachability(tool, source, work):

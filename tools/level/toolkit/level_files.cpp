@@ -86,7 +86,11 @@ WholeFile::~WholeFile() {
 bool WholeFile::open(const fs::path& target, std::string& error) {
     target_ = target;
     const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Hidden, beside the target, unique: ".textova_mapa.txt.a1B2c3".
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = (folder / hidden).string();
     fd_ = ::mkstemp(pattern.data());
     if (fd_ < 0) {
         error = "cannot write " + target.string() + ": " + reason_of(errno);
