@@ -569,12 +569,32 @@ def case_render(tool, source, work):
     check(size == "160x96", f"at --scale 0.5 the picture is {size}, not 160x96")
 
 
+def case_new(tool, source, work):
+    """new writes a first level that checks clean, is won without a hit and survives Tiled; it never writes over a level."""
+    folder = os.path.join(work, "fresh", "mylevel")
+    status, out, err = run(tool, "new", folder)
+    check(status == 0 and "Wrote" in out, f"new failed: {status} {err}")
+    text = read(os.path.join(folder, "textova_mapa.txt")).decode()
+    check(set(ALL_LEGEND) - set(text) == {"O"}, f"kinds of tile missing from the first level: {set(ALL_LEGEND) - set(text)}")
+    status, out, err = run(tool, "check", "--strict", folder)
+    check(status == 0 and out.strip() == "The level checks clean.", f"the first level does not check clean:\n{out}{err}")
+    status, out, err = run(tool, "solve", folder, "--no-hits", "-o", os.path.join(work, "run.txt"))
+    check(status == 0 and "0 hits taken" in out, f"the first level is not won without a hit:\n{out}{err}")
+    tmx = os.path.join(work, "fresh", "mylevel.tmx")
+    check(run(tool, "export-tiled", folder, "-o", tmx)[0] == 0, "export-tiled of the first level failed")
+    imported(tool, tmx, os.path.join(work, "fresh-back"))
+    same_files(folder, os.path.join(work, "fresh-back"), "the first level through Tiled's format")
+    before = snapshot(folder)
+    status, _, err = run(tool, "new", folder)
+    check(status == 1 and "is there already" in err and snapshot(folder) == before, f"new over a level: {status} {err}")
+
+
 def case_commands(tool, source, work):
     """Every command has its --help; an unknown command is refused."""
     status, out, _ = run(tool, "--help")
     check(status == 0, "--help failed")
     names = re.findall(r"^  (\S+)  ", out, re.M)
-    check({"check", "export-tiled", "import-tiled", "render"} <= set(names), f"commands listed: {names}")
+    check({"check", "export-tiled", "import-tiled", "new", "render"} <= set(names), f"commands listed: {names}")
     for name in names:
         status, out, _ = run(tool, name, "--help")
         check(status == 0 and out.startswith(f"Usage: four-figures-level {name}"), f"{name} --help: {out[:80]}")
