@@ -485,7 +485,7 @@ bool read_gid(std::string_view text, std::size_t index, const TiledMap& map, std
               std::string& error) {
     const std::optional<std::uint64_t> value = whole_number(text);
     if (!value || *value > 0xFFFFFFFFu) {
-        const std::string shown = text.size() > 24 ? std::string(text.substr(0, 24)) + "..." : std::string(text);
+        const std::string shown = text.size() > 24 ? encode(text.substr(0, 24)) + "..." : encode(text);
         error = map.name + ": the tile '" + shown + "' at " + cell_place(index, map.width) +
                 " is not a tile number (0 to 4294967295)";
         return false;
@@ -588,7 +588,7 @@ bool object_number(std::string_view text, const std::string& what, double& value
     double parsed = 0;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), parsed);
     if (text.empty() || status != std::errc() || end != text.data() + text.size() || !std::isfinite(parsed)) {
-        error = what + " is '" + std::string(text) + "', not a finite number";
+        error = what + " is '" + encode(text) + "', not a finite number";
         return false;
     }
     value = parsed;
@@ -638,7 +638,7 @@ bool xml_tileset(const XMLElement* tileset, std::uint64_t first_gid, const std::
     for (const XMLElement* tile = tileset->FirstChildElement("tile"); tile; tile = tile->NextSiblingElement("tile")) {
         const std::optional<std::uint64_t> id = whole_number(attribute(tile, "id"));
         if (!id || first_gid + *id > 0x0FFFFFFFu) {
-            error = name + " has a tile whose id is '" + std::string(attribute(tile, "id")) + "'";
+            error = name + " has a tile whose id is '" + encode(attribute(tile, "id")) + "'";
             return false;
         }
         if (!tile_of_tileset(static_cast<std::uint32_t>(first_gid + *id), xml_properties(tile), tiles, name, error))
@@ -1209,21 +1209,27 @@ bool enemy_bytes_of(const TiledMap& map, ImportedLevel& level, std::string& erro
         level.enemy_bytes.reset();
         return true;
     }
-    // The markers were written as "%E" before the rest was encoded, so the raw text splits on them.
-    std::vector<std::string> pieces;
+    // The text between the enemy lines. A marker is "%E" not followed by a hex digit (export-tiled
+    // writes one before a line break's escape, or at the end); "%E3" is the byte E3.
+    std::vector<std::string> pieces(1);
     const std::string raw = text_it == map.properties.end() ? std::string() : text_it->second;
-    std::size_t from = 0;
-    for (std::size_t at; (at = raw.find(MARKER, from)) != std::string::npos; from = at + 2) {
-        std::optional<std::string> piece = decode(std::string_view(raw).substr(from, at - from));
-        if (!piece) break;
-        pieces.push_back(std::move(*piece));
+    for (std::size_t i = 0; i < raw.size();) {
+        if (raw[i] != '%') {
+            pieces.back() += raw[i++];
+            continue;
+        }
+        const int byte = i + 2 < raw.size() ? hex_byte(raw[i + 1], raw[i + 2]) : -1;
+        if (byte >= 0) {
+            pieces.back() += static_cast<char>(byte);
+            i += 3;
+        } else if (i + 1 < raw.size() && raw[i + 1] == 'E') {
+            pieces.emplace_back();
+            i += 2;
+        } else {
+            error = map.name + ": the map property enemy_list is damaged";
+            return false;
+        }
     }
-    std::optional<std::string> tail = decode(std::string_view(raw).substr(from));
-    if (!tail) {
-        error = map.name + ": the map property enemy_list is damaged";
-        return false;
-    }
-    pieces.push_back(std::move(*tail));
     std::string out = pieces[0];
     const std::size_t markers = pieces.size() - 1;
     for (std::size_t k = 0; k < markers; ++k) {
