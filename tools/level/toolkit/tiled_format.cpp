@@ -1112,6 +1112,12 @@ bool map_bytes_of(const TiledMap& map, std::string& bytes, std::string& error) {
     return true;
 }
 
+std::string pixels(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
 // What an enemy object says: where it is drawn wins over properties it has left behind.
 bool enemy_of(const TiledMap& map, const MapObject& o, Enemy& enemy, std::string& line, ImportedLevel& level,
               std::string& error) {
@@ -1164,8 +1170,8 @@ bool enemy_of(const TiledMap& map, const MapObject& o, Enemy& enemy, std::string
         const double right = o.x + o.width;
         if (o.x < -TILE / 2.0 || o.y < -TILE / 2.0 || o.width <= 0 || right > width_px + TILE / 2.0 ||
             o.y >= height_px - TILE / 2.0 || std::floor(right / TILE + 0.5) <= std::floor(o.x / TILE + 0.5)) {
-            error = what + " is drawn outside the map's cells (x " + std::to_string(o.x) + ", y " +
-                    std::to_string(o.y) + ", width " + std::to_string(o.width) + " pixels; the map is " +
+            error = what + " is drawn outside the map's cells (x " + pixels(o.x) + ", y " + pixels(o.y) +
+                    ", width " + pixels(o.width) + " pixels; the map is " +
                     std::to_string(map.width * TILE) + "x" + std::to_string(map.height * TILE) + ")";
             return false;
         }
