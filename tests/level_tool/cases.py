@@ -391,7 +391,7 @@ def case_writes(tool, source, work):
         "render": lambda out: ("render", big, "-o", os.path.join(out, "level.png"), "--images", images, "--scale", "0.25"),
     }
     reasons = {"full": ("No space left on device", "File too large"), "read_only": ("Read-only file system", "Permission denied"),
-               "missing": ("No such file or directory",)}
+               "missing": ("No such file or directory", "Not a directory")}
     for command, arguments in commands.items():
         for kind, said in reasons.items():
             out = os.path.join(work, f"{command}-{kind}")
@@ -402,6 +402,10 @@ def case_writes(tool, source, work):
                     with open(os.path.join(out, name), "wb") as f:
                         f.write(b"old " + name.encode())
             target = out if kind != "missing" else os.path.join(out, "not", "there")
+            if kind == "missing" and command == "export-tiled":
+                # export-tiled makes the folder of its map: one that cannot be made is the fault here.
+                with open(out, "wb") as f:
+                    f.write(b"a file, not a folder")
             before = snapshot(out)
             with broken_folder(out, kind) as limits:
                 status, stdout, err = run(tool, *arguments(target), limits=limits)
@@ -587,6 +591,37 @@ def case_new(tool, source, work):
     before = snapshot(folder)
     status, _, err = run(tool, "new", folder)
     check(status == 1 and "is there already" in err and snapshot(folder) == before, f"new over a level: {status} {err}")
+
+
+def case_round_of_work(tool, source, work):
+    """The round of work in docs/level-tools.md runs as written in a fresh folder (Tiled and the game's
+    window left out): every command succeeds, and the level it ends with checks clean."""
+    text = read(os.path.join(source, "docs", "level-tools.md")).decode()
+    block = re.search(r"A round of work on\s+a new level.*?```\n(.*?)```", text, re.S)
+    check(block is not None, "docs/level-tools.md has no round of work")
+    game = os.path.join(work, "build", "release", "game")
+    os.makedirs(game)
+    tool_folder = os.path.dirname(os.path.abspath(tool))
+    for name in os.listdir(tool_folder):  # the tools with their pictures, in a game folder of our own
+        os.symlink(os.path.join(tool_folder, name), os.path.join(game, name))
+    env = dict(os.environ, PATH=os.path.dirname(os.path.abspath(tool)) + os.pathsep + os.environ["PATH"])
+    ran = 0
+    for line in block.group(1).splitlines():
+        command = line.split("  #")[0].strip()
+        words = command.split()
+        if not words or words[0] in ("export", "tiled") or "four-figures" == os.path.basename(words[0]):
+            continue
+        if words[0] == "cp":  # into our own game folder: a copy, not the linked files
+            for name in ("textova_mapa.txt", "enemy.txt"):
+                target = os.path.join(game, name)
+                if os.path.islink(target):
+                    os.remove(target)
+        done = subprocess.run(command, shell=True, cwd=work, env=env, capture_output=True, timeout=120)
+        check(done.returncode == 0, f"'{command}' failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
+        ran += 1
+    check(ran >= 6, f"only {ran} commands of the round of work ran")
+    status, out, _ = run(tool, "check", "--strict", os.path.join(work, "mylevel"))
+    check(status == 0, f"the level of the round of work does not check clean:\n{out}")
 
 
 def case_commands(tool, source, work):

@@ -3,8 +3,6 @@
 #include "tiled.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <cstdint>
 #include <iostream>
 
@@ -66,7 +64,8 @@ constexpr std::string_view EXPORT_HELP =
     "short row (they play as solid wall). The enemies are objects of the layer 'enemies', drawn\n"
     "over the cells they patrol; their type is the object's Type. What a tile grid cannot hold\n"
     "(unknown characters, line breaks, the comments of the enemy list) is kept in map properties,\n"
-    "so import-tiled gives back the same files. Every file is written whole or not at all.\n"
+    "so import-tiled gives back the same files. The map's folder is made when it is not there;\n"
+    "every file is written whole or not at all.\n"
     "  --images DIR  the game's pictures (default: the images folder beside this program)\n";
 
 int run_export(const std::vector<std::string>& arguments) {
@@ -82,10 +81,6 @@ int run_export(const std::vector<std::string>& arguments) {
     if (!export_map(level, *format, text, error)) return fail("export-tiled", error);
     const fs::path beside = out.parent_path().empty() ? fs::path(".") : out.parent_path();
     const fs::path images = args.value("--images") ? fs::path(*args.value("--images")) : own_folder() / "images";
-    // The map's own folder must be there: only the tile folder inside it is made.
-    if (const platform::EntryKind kind = platform::posix::entry_kind(beside.string()); kind != platform::EntryKind::folder)
-        return fail("export-tiled", "cannot write " + out.string() + ": " +
-                                        std::strerror(kind == platform::EntryKind::missing ? ENOENT : ENOTDIR));
     for (const TileKind& kind : tile_kinds()) {
         const fs::path target = beside / TILE_FOLDER / kind.picture;
         std::error_code fs_error;
