@@ -46,6 +46,8 @@ PngOut::PngOut(int width, int height, Sink sink) : state_(new State) {
         error_ = state_->encoder_error;
         return;
     }
+    // libpng refuses pictures over a million pixels wide by default; PNG itself allows 2^31 - 1.
+    png_set_user_limits(state_->png, 0x7FFFFFFF, 0x7FFFFFFF);
     png_set_IHDR(state_->png, state_->info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(state_->png, state_->info);

@@ -176,10 +176,10 @@ constexpr std::string_view RENDER_HELP =
     "  --scale F     the picture's size against the game's 64-pixel tiles (0.05 to 1, default 1)\n"
     "  --images DIR  the game's pictures and font (default: beside this program)\n";
 
-// The widest picture drawn: a band of it is this many pixels wide.
-constexpr double WIDEST = 1 << 20;
-// What one band may take; a band is at least one row of cells.
+// What one band of the picture may take: as many rows of cells as fit, and at least one. A picture
+// so wide that one row of cells takes more than BAND_LIMIT is refused.
 constexpr double BAND_BYTES = 64.0 * (1 << 20);
+constexpr double BAND_LIMIT = 256.0 * (1 << 20);
 
 int run_render(const std::vector<std::string>& arguments) {
     const Arguments args = parse_arguments(arguments, {}, {"-o", "--scale", "--images"});
@@ -202,11 +202,12 @@ int run_render(const std::vector<std::string>& arguments) {
     const std::size_t rows = std::max<std::size_t>(map.rows.size(), 1);
     const double world_w = static_cast<double>(columns) * tile_size, world_h = static_cast<double>(rows) * tile_size;
     const double out_w = std::max(1.0, std::floor(world_w * scale)), out_h = std::max(1.0, std::floor(world_h * scale));
-    if (out_w > WIDEST || out_h > double(0x7FFFFFFF))
+    const double widest = std::floor(BAND_LIMIT / (4 * std::ceil(tile_size * scale)));
+    if (out_w > widest || out_h > double(0x7FFFFFFF) || world_w > double(0x7FFFFFFF))
         return fail("render", "the picture would be " + std::to_string(static_cast<long long>(out_w)) + "x" +
-                                  std::to_string(static_cast<long long>(out_h)) + " pixels; at most " +
-                                  std::to_string(static_cast<long long>(WIDEST)) +
-                                  " wide are drawn: a smaller --scale draws it");
+                                  std::to_string(static_cast<long long>(out_h)) + " pixels; at this scale it may be " +
+                                  std::to_string(static_cast<long long>(widest)) +
+                                  " wide (one row of cells in 256 MiB): a smaller --scale draws a wider level");
     const int width = static_cast<int>(out_w), height = static_cast<int>(out_h);
     std::vector<Enemy> enemies;
     if (level.enemy_bytes) enemies = parse_enemy_list(*level.enemy_bytes).enemies;
