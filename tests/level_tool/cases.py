@@ -567,6 +567,10 @@ def case_render(tool, source, work):
                            limits=((resource.RLIMIT_AS, 600 << 20),))
     size = subprocess.run(["identify", "-format", "%wx%h", picture], capture_output=True, text=True).stdout
     check(status == 0 and size == "1184x1184", f"a 370x370 map at --scale 0.05 in 600 MiB: {status} {size} {err}")
+    wide = level(os.path.join(work, "wide"), b"X" * 20000 + b"\nXS X\n")
+    status, _, err = run(tool, "render", wide, "-o", os.path.join(work, "wide.png"), "--images", images)
+    check(status == 1 and "the picture would be 1280000x128 pixels" in err and "a smaller --scale" in err,
+          f"a picture too wide for one band: {status} {err}")
     small = os.path.join(work, "render-half.png")
     check(run(tool, "render", folder, "-o", small, "--scale", "0.5", "--images", images)[0] == 0, "render at 0.5 failed")
     size = subprocess.run(["identify", "-format", "%wx%h", small], capture_output=True, text=True).stdout
