@@ -199,8 +199,8 @@ def case_tiled_edit(tool, source, work):
 
 
 def write_map(path, text):
-    with open(path, "w") as f:
-        f.write(text)
+    with open(path, "wb") as f:
+        f.write(text.encode("utf-8", "surrogateescape"))  # lone surrogates stand for raw bytes
     return path
 
 
@@ -286,6 +286,10 @@ def case_tiled_bad_maps(tool, source, work):
          .replace('<property name="type" value="slime"/>', ""), "enemy object 1 has no type"),
         ("speed_fraction.tmx", good.replace('name="speed" type="int" value="10"', 'name="speed" value="2.5"'),
          "has speed '2.5', not a whole number"),
+        ("speed_not_utf8.tmx", good.replace('name="speed" type="int" value="10"', 'name="speed" value="1\udcff"'),
+         "has speed '1%FF', not a whole number"),
+        ("type_percent.tmx", with_object(lambda o: o.replace('type="slime"', 'type="sl%ime"')),
+         "has the type 'sl%25ime', not slime"),
         ("speed_huge.tmx", good.replace('name="speed" type="int" value="10"', 'name="speed" value="2147483648"'),
          "has speed '2147483648', not a whole number"),
         ("list_holds_enemy.tmx", good.replace('name="enemy_list" value="%E%0A"',

@@ -775,8 +775,7 @@ using Json = nlohmann::json;
 std::string json_scalar(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
-    if (value.is_number_integer()) return value.dump();
-    if (value.is_number()) return value.dump();  // a fraction: refused where a whole number is due
+    // Numbers as written (a fraction is then refused where a whole number is due), the rest as JSON.
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
@@ -1122,7 +1121,7 @@ std::string pixels(double value) {
 bool enemy_of(const TiledMap& map, const MapObject& o, Enemy& enemy, std::string& line, ImportedLevel& level,
               std::string& error) {
     const std::string what = map.name + ": enemy object " + o.id;
-    std::string given = encode(o.type.empty() ? o.name : o.type);
+    std::string given = o.type.empty() ? o.name : o.type;
     if (given.empty())
         if (auto it = o.properties.find("type"); it != o.properties.end())
             given = decode(it->second).value_or(it->second);
@@ -1140,14 +1139,15 @@ bool enemy_of(const TiledMap& map, const MapObject& o, Enemy& enemy, std::string
     for (auto& [key, number] : value)
         if (auto it = o.properties.find(key); it != o.properties.end()) {
             std::u32string text;
-            for (std::size_t i = 0; i < it->second.size();) {
+            bool utf8 = true;
+            for (std::size_t i = 0; utf8 && i < it->second.size();) {
                 char32_t cp = 0;
                 const std::size_t length = decode_utf8(it->second, i, cp);
-                if (length == 0) break;
+                utf8 = length > 0;
                 text += cp;
                 i += length;
             }
-            const std::optional<int> parsed = parse_list_integer(text);
+            const std::optional<int> parsed = utf8 ? parse_list_integer(text) : std::nullopt;
             if (!parsed) {
                 error = what + " has " + key + " '" + encode(it->second) +
                         "', not a whole number the game reads (-2147483648 to 2147483647)";
