@@ -122,7 +122,7 @@ TEST_P(SolverFails, ExploresEverythingAndNamesWhatIsOutOfReach) {
     limits.no_hits = level.no_hits;
     const solver::Result result = solver::solve(folder.path, limits);
     ASSERT_FALSE(result.won);
-    EXPECT_TRUE(result.exhausted) << "the search stopped at its limits, not at the end of the level";
+    EXPECT_TRUE(result.proved) << report_of(result);
     EXPECT_EQ(unreached(result), level.unreached);
     EXPECT_NE(report_of(result).find(level.report_line), std::string::npos) << report_of(result);
 }
@@ -198,9 +198,9 @@ struct CommandCase {
 
 TEST(SolveCommand, RejectsBadArguments) {
     const CommandCase cases[] = {
-        {{"--max-seconds"}, 2, "--max-seconds takes a positive number"},
-        {{"--max-states", "-3"}, 2, "--max-states takes a positive number"},
-        {{"--max-seconds", "ten"}, 2, "--max-seconds takes a positive number"},
+        {{"--max-seconds"}, 2, "--max-seconds takes a positive whole number"},
+        {{"--max-states", "-3"}, 2, "--max-states takes a positive whole number"},
+        {{"--max-seconds", "ten"}, 2, "--max-seconds takes a positive whole number"},
         {{"--fast"}, 2, "unknown option '--fast'"},
         {{"a", "b"}, 2, "one level folder only"},
         {{"-o"}, 2, "-o takes a file name"},
