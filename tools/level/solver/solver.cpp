@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -127,7 +128,7 @@ constexpr int FINE_AIR_FRAMES = 1;
 constexpr int MAX_WAIT_FRAMES = 4000;
 // Frames of the victory screen at the end of a run.
 constexpr long VICTORY_FRAMES = 30;
-// Invincibility that outlasts any move: in the over-approximation nothing hurts unless chosen.
+// Invincibility that outlasts any frame: in the over-approximation nothing hurts unless chosen.
 constexpr int ENDLESS_INVINCIBILITY = 1 << 30;
 
 // --- Search records --------------------------------------------------------------------------
@@ -253,7 +254,7 @@ private:
     bool dominates(const Node& kept, const Node& child);
     std::uint64_t priority(const Node& node) const;
     void offer(Node child);
-    bool near_use_target(const Node& node) const;
+    std::vector<int> use_targets_near(const Node& node) const;
     bool enemy_near(const Enemy& enemy, const Node& node) const;
     int frames_to_enemy_step(const Node& node);
     void find_patrol_reach();
@@ -579,7 +580,9 @@ std::uint64_t Search::priority(const Node& node) const {
 // Whether a run that made change `more` has done everything one that made `less` has: every key,
 // gem and figure held, every cell changed alike (taken coins aside), and nothing more than
 // pick-ups taken. A door opened or a lever pulled is not "more": the cell it clears may be one a
-// run needs to stand on. Gives how many hearts it has taken beyond those, or -1 when it has not.
+// run needs to stand on. Without health (the over-approximation) hearts are left out too, and a
+// served pedestal counts as more, since its cell is passable before and after. Gives how many
+// hearts it has taken beyond those, or -1 when it has not.
 int Search::covers(std::uint32_t more, std::uint32_t less) {
     if (more == less) return 0;
     if (covers_.size() < changes_.size()) covers_.resize(changes_.size());
@@ -594,17 +597,23 @@ int Search::covers(std::uint32_t more, std::uint32_t less) {
         yes = (!has(b, KEY_FLAG) || has(a, KEY_FLAG)) && (!has(b, FIGURE_FLAG) || has(a, FIGURE_FLAG)) &&
               (!has(b, GEM_FLAG) || has(a, GEM_FLAG) || has(a, FIGURE_FLAG));
     }
+    const bool relaxed = mode_ == Mode::relaxed;
+    const auto left_out = [&](CellPos pos) {
+        const char32_t tile = base_[pos.row][pos.col];
+        return is_coin(tile) || (relaxed && tile == HEART_TILE);
+    };
     // Both lists are in row-major order.
     int hearts = 0;
     const auto extra = [&](CellPos pos) {
         const char32_t tile = base_[pos.row][pos.col];
-        hearts += tile == HEART_TILE;
-        return is_pickup(tile);
+        hearts += tile == HEART_TILE && !relaxed;
+        return is_pickup(tile) ||
+               (relaxed && std::find(GEM_PEDESTALS.begin(), GEM_PEDESTALS.end(), tile) != GEM_PEDESTALS.end());
     };
     std::size_t i = 0;
     for (const auto& [pos, tile] : b.cells) {
         if (!yes) break;
-        if (is_coin(base_[pos.row][pos.col])) continue;
+        if (left_out(pos)) continue;
         for (; yes && i < a.cells.size() && a.cells[i].first < pos; ++i) yes = extra(a.cells[i].first);
         yes = yes && i < a.cells.size() && a.cells[i].first == pos && a.cells[i].second == tile;
         ++i;
@@ -642,7 +651,10 @@ bool Search::dominates(const Node& kept, const Node& child) {
     const Change& a = changes_[kept.change];
     const Change& b = changes_[child.change];
     switch (mode_) {
-        case Mode::relaxed: return a.relaxed_class == b.relaxed_class;
+        case Mode::relaxed:
+            // A hit is never forced here, so less invincibility only adds choices.
+            return kept.invincibility <= child.invincibility &&
+                   (a.relaxed_class == b.relaxed_class || covers(kept.change, child.change) >= 0);
         case Mode::exact:
             return a.play_class == b.play_class && kept.invincibility == child.invincibility &&
                    kept.health >= child.health && same_enemies(kept, child);
@@ -674,8 +686,9 @@ void Search::offer(Node child) {
 }
 
 // A press of the space bar can only act beside a door whose key is held, a pedestal whose gem is
-// held, or the lever: elsewhere the game's use action leaves the state as it was.
-bool Search::near_use_target(const Node& node) const {
+// held, or the lever: elsewhere the game's use action leaves the state as it was. Gives those goals.
+std::vector<int> Search::use_targets_near(const Node& node) const {
+    std::vector<int> near;
     const double x = node.camera_x + s_.character.x, y = node.camera_y + s_.character.y;
     for (int g : changes_[node.change].targets) {
         const Goal& goal = goals_[static_cast<std::size_t>(g)];
@@ -683,9 +696,9 @@ bool Search::near_use_target(const Node& node) const {
             continue;
         if (std::abs(cell_centre(goal.cell.col) - x) < 2 * tile_size &&
             std::abs(cell_centre(goal.cell.row) - y) < 2 * tile_size)
-            return true;
+            near.push_back(g);
     }
-    return false;
+    return near;
 }
 
 replay::Script Search::script_to(std::int32_t index) const {
@@ -764,44 +777,83 @@ Outcome Search::run() {
         const Node parent = nodes_[static_cast<std::size_t>(index)];
         const double parent_x = parent.camera_x + s_.character.x, parent_y = parent.camera_y + s_.character.y;
 
-        // A move, and whether the over-approximation takes a hit at its start.
-        std::pair<Move, bool> moves[40];
+        // A move; whether the over-approximation takes a hit at its start; and for its presses,
+        // which inventory flags the press may see (all of them in the other searches).
+        struct Try {
+            Move move;
+            bool hit = false;
+            std::uint16_t visible = 0xFFFF;
+        };
+        Try moves[64];
         int count = 0;
         const int air = complete ? 1 : air_frames_;
         for (bool up : {false, true}) {
             if (up && !parent.on_ground) break;  // Up in the air: tried below where a frame lands
-            moves[count++] = {{up, false, false, false, parent.on_ground ? 1 : air}, false};
-            moves[count++] = {{up, true, false, false, parent.on_ground ? 1 : air}, false};
-            moves[count++] = {{up, false, true, false, parent.on_ground ? 1 : air}, false};
+            moves[count++] = {{up, false, false, false, parent.on_ground ? 1 : air}};
+            moves[count++] = {{up, true, false, false, parent.on_ground ? 1 : air}};
+            moves[count++] = {{up, false, true, false, parent.on_ground ? 1 : air}};
         }
         if (!complete && parent.on_ground) {
             // Standing still until an enemy that matters moves: without it waiting would never
             // pass the merging, which sees the same place and the same enemies frame after frame.
             if (const int wait = frames_to_enemy_step(parent); wait > 1)
-                moves[count++] = {{false, false, false, false, wait}, false};
+                moves[count++] = {{false, false, false, false, wait}};
         }
-        if (near_use_target(parent)) {
-            if (complete) {
-                for (int m = 0, plain = count; m < plain; ++m) moves[count++] = {{moves[m].first.up, moves[m].first.left, moves[m].first.right, true, 1}, false};
+        if (const std::vector<int> near = use_targets_near(parent); !near.empty()) {
+            if (!complete) {
+                moves[count++] = {{false, false, false, true, 1}};
             } else {
-                moves[count++] = {{false, false, false, true, 1}, false};
+                // The over-approximation takes a run that holds more as one that holds less; so
+                // that it can still do all the other could, a press may see only the key or the
+                // gem of one goal beside it (or none, for the lever), and act as that run's would.
+                std::vector<std::uint16_t> views;
+                if (mode_ == Mode::relaxed) {
+                    for (int g : near) {
+                        const Goal& goal = goals_[static_cast<std::size_t>(g)];
+                        Goal::Kind kind;
+                        int colour = 0;
+                        std::uint16_t view = 0;
+                        if (classify(goal.tile, kind, colour))
+                            view = static_cast<std::uint16_t>(1u << ((kind == Goal::Kind::door ? KEY_FLAG : GEM_FLAG) + colour));
+                        if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
+                    }
+                } else {
+                    views.push_back(0xFFFF);
+                }
+                for (int m = 0, plain = count; m < plain; ++m)
+                    for (const std::uint16_t view : views) {
+                        moves[count] = moves[m];
+                        moves[count].move.space = true;
+                        moves[count++].visible = view;
+                    }
             }
         }
-        if (mode_ == Mode::relaxed && !limits_.no_hits && may_be_hit(parent_x, parent_y)) {
-            for (int m = 0, plain = count; m < plain; ++m) moves[count++] = {moves[m].first, true};
-        } else if (mode_ == Mode::relaxed) {
-            may_be_hit(parent_x, parent_y);  // notes the enemies it could meet
+        if (mode_ == Mode::relaxed && may_be_hit(parent_x, parent_y) && !limits_.no_hits) {
+            for (int m = 0, plain = count; m < plain; ++m) {
+                moves[count] = moves[m];
+                moves[count++].hit = true;
+            }
         }
 
         for (int m = 0; m < count && (won_ < 0 || !stop_at_victory_); ++m) {
-            const auto [move, hit] = moves[m];
+            const Move move = moves[m].move;
+            const bool hit = moves[m].hit;
             for (bool up_on_landing : {false, true}) {
                 if (up_on_landing && (parent.on_ground || move.up)) break;
                 restore(parent);
                 ++result.expansions;
                 const std::uint16_t flags_before = changes_[parent.change].flags;
                 bool touched = move.space;  // something may have changed a cell
-                if (move.space) on_key_down(s_, platform::Key::space);
+                if (move.space && moves[m].visible == 0xFFFF) {
+                    on_key_down(s_, platform::Key::space);
+                } else if (move.space) {
+                    // Only what a press took or gave changes the flags hidden from it.
+                    const std::uint16_t held = flags_of(s_), visible = moves[m].visible;
+                    set_flags(s_, held & visible);
+                    on_key_down(s_, platform::Key::space);
+                    const std::uint16_t after = flags_of(s_);
+                    set_flags(s_, static_cast<std::uint16_t>((held & ~(visible & ~after)) | (after & ~visible)));
+                }
                 long frame = parent.frame;
                 long interval_calls = parent.interval_calls;
                 bool lost = false, landed = false;
@@ -816,17 +868,29 @@ Outcome Search::run() {
                         ++interval_calls;
                         update_tile_animations(s_);
                     }
+                    int invincibility = 0;
                     if (mode_ == Mode::relaxed) {
                         const double x = s_.camera_x + s_.character.x, y = s_.camera_y + s_.character.y;
                         if (limits_.no_hits && damage_under(x, y)) {
                             lost = true;
                             break;
                         }
+                        // The game's own invincibility runs as in play; only the hit is chosen,
+                        // and only where the game could give one.
                         s_.current_health = s_.max_health;
-                        if (hit && f == 0) apply_damage(s_, "Knocked up: ");
+                        update_invincibility(s_);
+                        if (hit && f == 0) {
+                            if (s_.invincibility_timer > 0) {
+                                lost = true;
+                                break;
+                            }
+                            apply_damage(s_, "Knocked up: ");
+                        }
+                        invincibility = s_.invincibility_timer;
                         s_.invincibility_timer = ENDLESS_INVINCIBILITY;
                     }
                     update(s_);
+                    if (mode_ == Mode::relaxed) s_.invincibility_timer = invincibility;
                     ++frame;
                     for (const std::string& line : run_.io.lines)
                         if (line.rfind("Heart", 0) == 0) touched = true;
@@ -841,10 +905,7 @@ Outcome Search::run() {
                         break;  // landed: choose again from here
                     }
                 }
-                if (mode_ == Mode::relaxed) {
-                    s_.current_health = s_.max_health;
-                    s_.invincibility_timer = 0;
-                }
+                if (mode_ == Mode::relaxed) s_.current_health = s_.max_health;
                 const Phase phase = current_phase(s_);
                 if (lost || phase == Phase::game_over) {
                     if (!landed) break;
@@ -881,7 +942,7 @@ Outcome Search::run() {
     outcome.victory = won_ >= 0;
     outcome.exhausted = !out_of_limits && open_.empty();
     outcome.touchable = touchable_;
-    if (won_ >= 0 && mode_ != Mode::relaxed) {
+    if (won_ >= 0) {
         const Node& end = nodes_[static_cast<std::size_t>(won_)];
         result.script = script_to(won_);
         result.frames = end.frame;
@@ -969,20 +1030,46 @@ std::string Goal::name() const {
     return "the lever";
 }
 
-std::string verify_run(const fs::path& folder, const replay::Script& script) {
+namespace {
+
+// A run played from a fresh start-up, and what it cost.
+struct Replayed {
+    std::string error;  // empty when it reached the victory screen
+    int hits = 0;
+    int coins = 0;
+};
+
+Replayed replay_run(const fs::path& folder, const replay::Script& script) {
+    Replayed replayed;
     try {
         LevelFolder level(folder);
         replay::GameRun run(level.path());
-        if (!run.started()) return "the level does not start: " + run.start_error();
+        if (!run.started()) {
+            replayed.error = "the level does not start: " + run.start_error();
+            return replayed;
+        }
         run.io.keep_draws = false;
-        run.play(script, [](replay::GameRun& r) { r.io.lines.clear(); });
+        int health = run.state.current_health;
+        run.play(script, [&](replay::GameRun& r) {
+            r.io.lines.clear();
+            if (r.state.current_health < health) replayed.hits += health - r.state.current_health;
+            health = r.state.current_health;
+        });
+        replayed.coins = run.state.coins;
         const Phase phase = current_phase(run.state);
-        if (phase == Phase::won && run.state.win_timer > 0) return {};
-        return std::string("the replay ends ") + phase_name(phase) + " with health " +
-               std::to_string(run.state.current_health);
+        if (phase != Phase::won || run.state.win_timer <= 0)
+            replayed.error = std::string("the replay ends ") + phase_name(phase) + " with health " +
+                             std::to_string(run.state.current_health);
     } catch (const std::exception& error) {
-        return error.what();
+        replayed.error = error.what();
     }
+    return replayed;
+}
+
+}  // namespace
+
+std::string verify_run(const fs::path& folder, const replay::Script& script) {
+    return replay_run(folder, script).error;
 }
 
 namespace {
@@ -1047,6 +1134,10 @@ Result solve(const fs::path& folder, const Limits& limits) {
             if (!run.started()) throw StartFailure{"the level does not start: " + run.start_error()};
             Search searching(run, pass, mode, air_frames, std::move(relevant), stop_at_victory);
             Outcome outcome = searching.run();
+            if (std::getenv("FF_SOLVER_TRACE"))
+                std::fprintf(stderr, "search %d/%d: %ld states, %.2f s, victory %d, exhausted %d\n",
+                             static_cast<int>(mode), air_frames, outcome.result.states, outcome.result.seconds,
+                             outcome.victory, outcome.exhausted);
             result.states += outcome.result.states;
             result.expansions += outcome.result.expansions;
             if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
@@ -1060,7 +1151,10 @@ Result solve(const fs::path& folder, const Limits& limits) {
             result.states = states;
             result.expansions = expansions;
             result.goals = goals;
-            result.verify_error = verify_run(folder, result.script);
+            const Replayed replayed = replay_run(folder, result.script);
+            result.verify_error = replayed.error;
+            result.hits = replayed.hits;
+            result.coins = replayed.coins;
             result.won = result.verify_error.empty();
         };
         const auto proved = [&](Outcome& outcome, std::string proof) {
@@ -1069,9 +1163,18 @@ Result solve(const fs::path& folder, const Limits& limits) {
             result.goals = outcome.result.goals;
         };
 
-        // 1. The over-approximation: when even it cannot win, the game cannot.
+        // 1. The over-approximation: when even it cannot win, the game cannot. Its way to victory
+        // may happen to win the real game too, where the enemies never come near it.
         std::optional<Outcome> relaxed = search(Mode::relaxed, FINE_AIR_FRAMES, {}, true);
-        if (relaxed && relaxed->exhausted && !relaxed->victory) {
+        const auto real_win = [&](const Outcome& outcome) {
+            if (!outcome.victory) return false;
+            const Replayed replayed = replay_run(folder, outcome.result.script);
+            return replayed.error.empty() && (!limits.no_hits || replayed.hits == 0);
+        };
+        if (relaxed && real_win(*relaxed)) {
+            Outcome copy = *relaxed;
+            found(copy);
+        } else if (relaxed && relaxed->exhausted && !relaxed->victory) {
             proved(*relaxed, limits.no_hits
                                  ? "a search that leaves the enemies out and may touch no spikes, with every move "
                                    "chosen frame by frame, explored every state it could reach"
