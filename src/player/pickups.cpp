@@ -81,6 +81,18 @@ bool check_heart_collision(GameState& state, double world_x, double world_y) {
 }
 
 void check_pickups(GameState& state, double world_x, double world_y) {
+    // Most frames touch nothing to take: one look at the four corners spares the ten checks.
+    const auto takeable = [](char32_t tile) {
+        return std::find(KEY_TILES.begin(), KEY_TILES.end(), tile) != KEY_TILES.end() ||
+               std::find(GEM_TILES.begin(), GEM_TILES.end(), tile) != GEM_TILES.end() ||
+               COIN_TILES.find(tile) != std::u32string_view::npos || tile == HEART_TILE;
+    };
+    bool any = false;
+    for (const Point& corner : touch_corners(world_x, world_y)) {
+        const std::optional<char32_t> tile = cell_at(state.text_map, cell_index(corner.y), cell_index(corner.x));
+        any = any || (tile && takeable(*tile));
+    }
+    if (!any) return;
     collect_blue_key(state, world_x, world_y);
     collect_green_key(state, world_x, world_y);
     collect_red_key(state, world_x, world_y);

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -154,6 +153,7 @@ struct Node {
     std::int16_t health = 0, coins = 0, tick_c = 0, tick_t = 0;
     std::uint16_t move = 0;
     std::uint8_t on_ground = 0, image = 0, pictures = 0, hits = 0;
+    std::uint8_t superseded = 0;  // a state found later can do all this one can
 };
 
 // Where each enemy stands in frame N: enemies walk their patrols whatever the player does, so
@@ -675,6 +675,17 @@ void Search::offer(Node child) {
     std::int32_t& slot = seen_.at(key_of(child));
     for (std::int32_t i = slot; i >= 0; i = nodes_[static_cast<std::size_t>(i)].next_alike)
         if (dominates(nodes_[static_cast<std::size_t>(i)], child)) return;
+    // The kept states the new one can do all of are not needed any more: they leave the list
+    // and are not expanded.
+    for (std::int32_t* link = &slot; *link >= 0;) {
+        Node& kept = nodes_[static_cast<std::size_t>(*link)];
+        if (dominates(child, kept)) {
+            kept.superseded = 1;
+            *link = kept.next_alike;
+        } else {
+            link = &kept.next_alike;
+        }
+    }
     child.next_alike = slot;
     slot = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(child);
@@ -775,6 +786,7 @@ Outcome Search::run() {
         const std::int32_t index = open_.top().second;
         open_.pop();
         const Node parent = nodes_[static_cast<std::size_t>(index)];
+        if (parent.superseded) continue;
         const double parent_x = parent.camera_x + s_.character.x, parent_y = parent.camera_y + s_.character.y;
 
         // A move; whether the over-approximation takes a hit at its start; and for its presses,
@@ -1124,6 +1136,7 @@ Result solve(const fs::path& folder, const Limits& limits) {
         }
         std::vector<Goal> goals;
         std::string not_proved;
+        std::vector<Pass> passes;
         // One search from a fresh start-up, within what is left of the time; nothing when no time is left.
         const auto search = [&](Mode mode, int air_frames, std::vector<char> relevant,
                                 bool stop_at_victory) -> std::optional<Outcome> {
@@ -1134,10 +1147,11 @@ Result solve(const fs::path& folder, const Limits& limits) {
             if (!run.started()) throw StartFailure{"the level does not start: " + run.start_error()};
             Search searching(run, pass, mode, air_frames, std::move(relevant), stop_at_victory);
             Outcome outcome = searching.run();
-            if (std::getenv("FF_SOLVER_TRACE"))
-                std::fprintf(stderr, "search %d/%d: %ld states, %.2f s, victory %d, exhausted %d\n",
-                             static_cast<int>(mode), air_frames, outcome.result.states, outcome.result.seconds,
-                             outcome.victory, outcome.exhausted);
+            static const char* const NAMES[] = {"over-approximation", "quick", "phased", "exact"};
+            passes.push_back({std::string(NAMES[static_cast<int>(mode)]) +
+                                  (mode == Mode::quick && air_frames == COARSE_AIR_FRAMES ? " (coarse)" : ""),
+                              outcome.result.states, outcome.result.seconds,
+                              outcome.victory ? "victory" : (outcome.exhausted ? "explored all" : "stopped")});
             result.states += outcome.result.states;
             result.expansions += outcome.result.expansions;
             if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
@@ -1225,6 +1239,7 @@ Result solve(const fs::path& folder, const Limits& limits) {
                 }
             }
         }
+        result.passes = passes;
         if (!result.won && !result.proved) {
             result.goals = goals;
             result.not_proved = not_proved.empty() ? "the time ran out" : not_proved;

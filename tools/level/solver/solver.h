@@ -22,7 +22,7 @@ namespace solver {
 
 struct Limits {
     double max_seconds = 60;      // wall-clock time for all the searches together
-    long max_states = 6'000'000;  // distinct game states kept by one search
+    long max_states = 16'000'000;  // distinct game states kept by one search (about 1.4 GB)
     bool no_hits = false;         // only runs that never lose health
 };
 
@@ -36,6 +36,14 @@ struct Goal {
     bool reached = false;      // done in some state the search explored
     CellPos nearest;           // the cell the character came closest to it in (when not reached)
     std::string name() const;  // "the red key", "the blue door", "the lever", ...
+};
+
+// One search of the several `solve` may run, in order.
+struct Pass {
+    std::string search;   // "over-approximation", "quick (coarse)", "quick", "phased", "exact"
+    long states = 0;
+    double seconds = 0;
+    std::string outcome;  // "victory", "explored all" or "stopped"
 };
 
 struct Result {
@@ -54,6 +62,7 @@ struct Result {
     std::string verify_error;       // a found run whose replay did not win (never expected)
     std::vector<Goal> goals;        // when proved, as the proving search left them
     bool no_hits = false;           // the search was for a run without a hit
+    std::vector<Pass> passes;
 };
 
 // Searches the level in `folder`.
