@@ -288,6 +288,10 @@ TEST(SolveCommand, RejectsBadArguments) {
         {{"--fast"}, 2, "unknown option '--fast'"},
         {{"a", "b"}, 2, "one level folder only"},
         {{"-o"}, 2, "-o takes a file name"},
+        {{"--max-states", "0.5"}, 2, "--max-states takes a positive whole number"},
+        {{"--max-seconds", "1e3"}, 2, "--max-seconds takes a positive whole number"},
+        {{"--max-seconds", "0"}, 2, "--max-seconds takes a positive whole number"},
+        {{"--max-states", "99999999999999"}, 2, "--max-states takes a positive whole number"},
         {{"/no/such/folder"}, 2, "there is no textova_mapa.txt in /no/such/folder"},
     };
     for (const CommandCase& c : cases) {
@@ -311,8 +315,26 @@ TEST(SolveCommand, WritesTheRunAndReportsAMissedGoal) {
     LevelFolder spikes(SPIKE_CORRIDOR, "");
     std::ostringstream report, errors;
     EXPECT_EQ(solve_command({spikes.path.string(), "--no-hits"}, report, errors), 1);
-    EXPECT_NE(report.str().find("This level cannot be won"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("This level cannot be won without a hit:"), std::string::npos) << report.str();
     EXPECT_FALSE(fs::exists("run.txt"));
+}
+
+TEST(SolveCommand, RefusesALevelWithoutAStart) {
+    LevelFolder folder({"XXXXXXXX", "X VBNM X", "X QWRY X", "XXXXXXXX"}, "");
+    std::ostringstream out, err;
+    EXPECT_EQ(solve_command({folder.path.string()}, out, err), 2);
+    EXPECT_NE(err.str().find("the level has no start tile S"), std::string::npos) << err.str();
+}
+
+TEST(SolveCommand, WithoutAProofSaysWhatWasLeftOut) {
+    // So few states stop every search long before it could finish.
+    LevelFolder folder(SPIKES_THEN_BEE, LEDGE_BEE);
+    std::ostringstream out, err;
+    EXPECT_EQ(solve_command({folder.path.string(), "--max-states", "200"}, out, err), 1);
+    EXPECT_NE(out.str().find("No winning run found (not a proof: the exact search stopped at the limits"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("cannot be won"), std::string::npos) << out.str();
 }
 
 }  // namespace
