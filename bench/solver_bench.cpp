@@ -8,10 +8,11 @@
 // Exit status 1 when the shipped level is not won in under 10 s of processor time with and
 // without hits, or the walled-in gem not proved unwinnable in under 30 s.
 
+#include <sys/resource.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <sys/resource.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -242,7 +243,8 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--max-seconds") limits.max_seconds = std::atof(argv[i + 1]);
 
     std::printf(
-        "| level                          | size     | en | mode     | outcome       | search    | processor | states    "
+        "| level                          | size     | en | mode     | outcome       | search    | processor | states  "
+        "  "
         "| frames | hits | peak mem | searches: states / time |\n");
     std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     bool marks = true;

@@ -43,7 +43,8 @@ void check_reachability(const level_tool::LevelFiles& level, std::vector<Finding
     if (!named)
         findings.push_back({Finding::Severity::error, level.map_name, 1, 1,
                             "every goal is within reach, but no run reaches the victory screen: the level cannot be "
-                            "won (" + result.proof + ")"});
+                            "won (" +
+                                result.proof + ")"});
 }
 
 const level_tool::Registration solve{

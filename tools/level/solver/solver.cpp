@@ -95,7 +95,8 @@ bool is_coin(char32_t tile) {
 }
 // What a touch takes: a later touch takes it all the same, and the cell is passable either way.
 bool is_pickup(char32_t tile) {
-    return is_coin(tile) || tile == HEART_TILE || std::find(KEY_TILES.begin(), KEY_TILES.end(), tile) != KEY_TILES.end() ||
+    return is_coin(tile) || tile == HEART_TILE ||
+           std::find(KEY_TILES.begin(), KEY_TILES.end(), tile) != KEY_TILES.end() ||
            std::find(GEM_TILES.begin(), GEM_TILES.end(), tile) != GEM_TILES.end();
 }
 // Two tiles that differ only in their animation picture play alike: the animation flips a cell
@@ -218,9 +219,9 @@ enum class Mode {
 
 // What one search found.
 struct Outcome {
-    Result result;             // figures, goals, the run (when a real search reached victory)
-    bool victory = false;      // some state reached the victory screen
-    bool exhausted = false;    // every state the search could reach was explored
+    Result result;                // figures, goals, the run (when a real search reached victory)
+    bool victory = false;         // some state reached the victory screen
+    bool exhausted = false;       // every state the search could reach was explored
     std::vector<char> touchable;  // relaxed: enemies whose patrol some state could touch
 };
 
@@ -239,9 +240,9 @@ public:
 
 private:
     void find_goals();
-    std::uint32_t class_of(std::map<std::pair<std::uint16_t, std::vector<std::pair<CellPos, char32_t>>>, std::uint32_t>& classes,
-                           std::uint16_t flags, const std::vector<std::pair<CellPos, char32_t>>& cells,
-                           bool (*left_out)(char32_t));
+    std::uint32_t class_of(
+        std::map<std::pair<std::uint16_t, std::vector<std::pair<CellPos, char32_t>>>, std::uint32_t>& classes,
+        std::uint16_t flags, const std::vector<std::pair<CellPos, char32_t>>& cells, bool (*left_out)(char32_t));
     std::uint32_t intern(std::vector<std::pair<CellPos, char32_t>> cells, std::uint16_t flags);
     std::uint32_t scan_changes();
     void take(Node& node) const;
@@ -826,7 +827,8 @@ Outcome Search::run() {
                         int colour = 0;
                         std::uint16_t view = 0;
                         if (classify(goal.tile, kind, colour))
-                            view = static_cast<std::uint16_t>(1u << ((kind == Goal::Kind::door ? KEY_FLAG : GEM_FLAG) + colour));
+                            view = static_cast<std::uint16_t>(
+                                1u << ((kind == Goal::Kind::door ? KEY_FLAG : GEM_FLAG) + colour));
                         if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
                     }
                 } else {
@@ -1129,8 +1131,9 @@ Result solve(const fs::path& folder, const Limits& limits) {
                 return result;
             }
             if (!find_start_cell(run.state.text_map)) {
-                result.start_error = "the level has no start tile S, so the game would place the character in the "
-                                     "middle of the screen";
+                result.start_error =
+                    "the level has no start tile S, so the game would place the character in the "
+                    "middle of the screen";
                 return result;
             }
         }
@@ -1233,8 +1236,9 @@ Result solve(const fs::path& folder, const Limits& limits) {
                                      std::to_string(exact->result.states) +
                                      " states, and the quicker searches merge states that may differ";
                     } else {
-                        not_proved = "the time ran out before the exact search, and the quicker searches merge "
-                                     "states that may differ";
+                        not_proved =
+                            "the time ran out before the exact search, and the quicker searches merge "
+                            "states that may differ";
                     }
                 }
             }

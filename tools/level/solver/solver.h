@@ -21,9 +21,9 @@
 namespace solver {
 
 struct Limits {
-    double max_seconds = 60;      // wall-clock time for all the searches together
+    double max_seconds = 60;       // wall-clock time for all the searches together
     long max_states = 16'000'000;  // distinct game states kept by one search (about 1.4 GB)
-    bool no_hits = false;         // only runs that never lose health
+    bool no_hits = false;          // only runs that never lose health
 };
 
 // Something the level asks of the player: a key to take, a door to open, a gem to take, a
@@ -40,28 +40,28 @@ struct Goal {
 
 // One search of the several `solve` may run, in order.
 struct Pass {
-    std::string search;   // "over-approximation", "quick (coarse)", "quick", "phased", "exact"
+    std::string search;  // "over-approximation", "quick (coarse)", "quick", "phased", "exact"
     long states = 0;
     double seconds = 0;
     std::string outcome;  // "victory", "explored all" or "stopped"
 };
 
 struct Result {
-    std::string start_error;        // the level folder could not start a game
-    bool won = false;               // a run was found and its replay reached the victory screen
-    bool proved = false;            // no run can win: a search that merged only states proved alike found none
-    std::string proof;              // that search: "the over-approximation ..." or "the exact search ..."
-    std::string not_proved;         // neither won nor proved: what the searches left out
-    replay::Script script;          // the run (when won)
-    long frames = 0;                // its length in frames, title press to victory
-    int hits = 0;                   // health lost on the way
-    int coins = 0;                  // coins taken on the way
-    long states = 0;                // distinct states kept by the searches
-    long expansions = 0;            // moves simulated
-    double seconds = 0;             // search time
-    std::string verify_error;       // a found run whose replay did not win (never expected)
-    std::vector<Goal> goals;        // when proved, as the proving search left them
-    bool no_hits = false;           // the search was for a run without a hit
+    std::string start_error;   // the level folder could not start a game
+    bool won = false;          // a run was found and its replay reached the victory screen
+    bool proved = false;       // no run can win: a search that merged only states proved alike found none
+    std::string proof;         // that search: "the over-approximation ..." or "the exact search ..."
+    std::string not_proved;    // neither won nor proved: what the searches left out
+    replay::Script script;     // the run (when won)
+    long frames = 0;           // its length in frames, title press to victory
+    int hits = 0;              // health lost on the way
+    int coins = 0;             // coins taken on the way
+    long states = 0;           // distinct states kept by the searches
+    long expansions = 0;       // moves simulated
+    double seconds = 0;        // search time
+    std::string verify_error;  // a found run whose replay did not win (never expected)
+    std::vector<Goal> goals;   // when proved, as the proving search left them
+    bool no_hits = false;      // the search was for a run without a hit
     std::vector<Pass> passes;
 };
 
