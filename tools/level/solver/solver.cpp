@@ -247,7 +247,8 @@ private:
     std::uint32_t scan_changes();
     void take(Node& node) const;
     void restore(const Node& node);
-    const EnemyPhase* enemies_at(long frame);
+    const EnemyPhase& phase_of(std::size_t enemy, long frame);
+    void follow_patrols();
     bool enemy_matters(std::size_t i, const Node& node) const;
     std::uint64_t key_of(const Node& node);
     int covers(std::uint32_t more, std::uint32_t less);
@@ -281,9 +282,16 @@ private:
     std::uint32_t current_change_ = 0;              // what the working state's grid shows now
 
     std::vector<Enemy> enemy_start_;
-    std::vector<EnemyPhase> enemy_table_;  // frame-major
-    GameState enemy_clock_;
-    long enemy_frames_ = 0;
+    // Each enemy's walk, frame by frame: one round of its patrol when it comes back to where and
+    // as it started within a million frames (then frame N is entry N modulo the round), else as
+    // far as a search has asked.
+    struct Track {
+        std::vector<EnemyPhase> phases;
+        bool round = false;
+        Enemy now;
+    };
+    std::vector<Track> tracks_;
+    GameState walker_;                                     // steps one enemy at a time with the game's own patrol step
     std::vector<std::pair<double, double>> patrol_reach_;  // each enemy's leftmost and rightmost x
     std::vector<char> touchable_;
 
@@ -407,16 +415,43 @@ void Search::take(Node& node) const {
                                            pictures_.begin());
 }
 
-const EnemyPhase* Search::enemies_at(long frame) {
-    const std::size_t count = enemy_start_.size();
-    if (count == 0) return nullptr;
-    while (enemy_frames_ <= frame) {
-        for (const Enemy& e : enemy_clock_.enemies)
-            enemy_table_.push_back({e.current_col, e.x, e.direction, e.animation_frame, e.move_timer});
-        update_enemies(enemy_clock_);
-        ++enemy_frames_;
+void Search::follow_patrols() {
+    constexpr long LONGEST_ROUND = 1 << 20;
+    walker_.enemies.resize(1);
+    for (const Enemy& start : enemy_start_) {
+        Track track;
+        track.now = start;
+        Enemy& e = walker_.enemies[0];
+        e = start;
+        long frames = 0;
+        do {
+            update_enemies(walker_);
+            ++frames;
+        } while (frames < LONGEST_ROUND && !(e.current_col == start.current_col && e.direction == start.direction &&
+                                             e.move_timer == start.move_timer));
+        track.round = frames < LONGEST_ROUND;
+        if (track.round) {
+            e = start;
+            for (long f = 0; f < frames; ++f) {
+                track.phases.push_back({e.current_col, e.x, e.direction, e.animation_frame, e.move_timer});
+                update_enemies(walker_);
+            }
+        }
+        tracks_.push_back(std::move(track));
     }
-    return &enemy_table_[static_cast<std::size_t>(frame) * count];
+}
+
+const EnemyPhase& Search::phase_of(std::size_t enemy, long frame) {
+    Track& track = tracks_[enemy];
+    if (track.round) return track.phases[static_cast<std::size_t>(frame) % track.phases.size()];
+    while (static_cast<long>(track.phases.size()) <= frame) {
+        const Enemy& e = track.now;
+        track.phases.push_back({e.current_col, e.x, e.direction, e.animation_frame, e.move_timer});
+        walker_.enemies.assign(1, track.now);
+        update_enemies(walker_);
+        track.now = walker_.enemies[0];
+    }
+    return track.phases[static_cast<std::size_t>(frame)];
 }
 
 void Search::restore(const Node& node) {
@@ -441,15 +476,14 @@ void Search::restore(const Node& node) {
     }
     set_flags(s_, changes_[node.change].flags);
     if (mode_ == Mode::relaxed) return;  // it plays without enemies
-    if (const EnemyPhase* phase = enemies_at(node.frame)) {
-        for (std::size_t i = 0; i < s_.enemies.size(); ++i) {
-            Enemy& e = s_.enemies[i];
-            e.current_col = phase[i].current_col;
-            e.x = phase[i].x;
-            e.direction = phase[i].direction;
-            e.animation_frame = phase[i].animation_frame;
-            e.move_timer = phase[i].move_timer;
-        }
+    for (std::size_t i = 0; i < s_.enemies.size(); ++i) {
+        const EnemyPhase& phase = phase_of(i, node.frame);
+        Enemy& e = s_.enemies[i];
+        e.current_col = phase.current_col;
+        e.x = phase.x;
+        e.direction = phase.direction;
+        e.animation_frame = phase.animation_frame;
+        e.move_timer = phase.move_timer;
     }
 }
 
@@ -523,11 +557,10 @@ bool Search::enemy_near(const Enemy& e, const Node& node) const {
 // How long to stand still until an enemy that matters takes its next step: a shorter wait would
 // come back to a state already seen. 0 when no enemy matters.
 int Search::frames_to_enemy_step(const Node& node) {
-    const EnemyPhase* phase = enemies_at(node.frame);
     int wait = 0;
-    for (std::size_t i = 0; phase && i < enemy_start_.size(); ++i) {
+    for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
         if (!enemy_matters(i, node)) continue;
-        const int due = std::clamp(enemy_start_[i].speed - phase[i].move_timer, 1, MAX_WAIT_FRAMES);
+        const int due = std::clamp(enemy_start_[i].speed - phase_of(i, node.frame).move_timer, 1, MAX_WAIT_FRAMES);
         wait = wait == 0 ? due : std::min(wait, due);
     }
     return wait;
@@ -545,14 +578,13 @@ std::uint64_t Search::key_of(const Node& node) {
     h.add(static_cast<std::uint64_t>(node.on_ground));
     if (mode_ == Mode::phased || mode_ == Mode::exact) h.add(static_cast<std::uint64_t>(node.invincibility));
     if (mode_ == Mode::relaxed) return h.value;
-    if (const EnemyPhase* phase = enemies_at(node.frame)) {
-        for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
-            if (!enemy_matters(i, node)) continue;
-            h.add(static_cast<std::uint64_t>(i));
-            h.add(phase[i].current_col);
-            h.add(static_cast<std::uint64_t>(phase[i].direction + 1));
-            if (mode_ == Mode::exact) h.add(static_cast<std::uint64_t>(phase[i].move_timer));
-        }
+    for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
+        if (!enemy_matters(i, node)) continue;
+        const EnemyPhase& phase = phase_of(i, node.frame);
+        h.add(static_cast<std::uint64_t>(i));
+        h.add(phase.current_col);
+        h.add(static_cast<std::uint64_t>(phase.direction + 1));
+        if (mode_ == Mode::exact) h.add(static_cast<std::uint64_t>(phase.move_timer));
     }
     return h.value;
 }
@@ -629,12 +661,12 @@ int Search::covers(std::uint32_t more, std::uint32_t less) {
 // exact search, to its step in the others).
 bool Search::same_enemies(const Node& a, const Node& b) {
     if (enemy_start_.empty() || a.frame == b.frame) return true;
-    const EnemyPhase* pa = enemies_at(a.frame);
-    const EnemyPhase* pb = enemies_at(b.frame);
     for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
         if (!enemy_matters(i, a) && !enemy_matters(i, b)) continue;
-        if (pa[i].current_col != pb[i].current_col || pa[i].direction != pb[i].direction) return false;
-        if (mode_ == Mode::exact && pa[i].move_timer != pb[i].move_timer) return false;
+        const EnemyPhase& pa = phase_of(i, a.frame);
+        const EnemyPhase& pb = phase_of(i, b.frame);
+        if (pa.current_col != pb.current_col || pa.direction != pb.direction) return false;
+        if (mode_ == Mode::exact && pa.move_timer != pb.move_timer) return false;
     }
     return true;
 }
@@ -759,7 +791,7 @@ Outcome Search::run() {
     visited_.assign(base_.size() * grid_cols_, 0);
     find_goals();
     enemy_start_ = s_.enemies;
-    enemy_clock_.enemies = s_.enemies;
+    follow_patrols();
     find_patrol_reach();
     if (mode_ == Mode::relaxed) s_.enemies.clear();
     run_.io.keep_draws = false;
