@@ -157,6 +157,16 @@ const std::vector<std::string> SPIKES_THEN_BEE{
 };
 const std::string LEDGE_BEE = "bee::row=2::col_start=13::col_end=14::speed=10\n";
 
+// Lava hanging beside a ledge three rows up: its knock-up at the top of a jump is the only way up.
+const std::vector<std::string> LAVA_STEP{
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "X              VBNMQWRY  X",  //
+    "X             =XXXXXXXXXXX",  //
+    "X              XXXXXXXXXXX",  //
+    "XS             XXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",
+};
+
 INSTANTIATE_TEST_SUITE_P(
     SmallMaps, SolverWins,
     ::testing::Values(Winnable{"key_door_pit_and_slime_unhurt", KEY_DOOR_SLIME, SLIME, true, 0},
@@ -165,7 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Winnable{"door_kept_shut_as_the_step", DOOR_IS_THE_STEP, "", false, 0},
                       Winnable{"waits_for_a_far_slime_unhurt", SLIME_UNDER_THE_SHAFT, SLOW_SLIME, true, 0},
                       Winnable{"far_bee_knocks_into_the_room", BEE_ACROSS_THE_SHAFT, SHAFT_BEE, false, 1},
-                      Winnable{"bee_after_invincibility_wears_off", SPIKES_THEN_BEE, LEDGE_BEE, false, 2}),
+                      Winnable{"bee_after_invincibility_wears_off", SPIKES_THEN_BEE, LEDGE_BEE, false, 2},
+                      Winnable{"lava_knock_up_is_the_step", LAVA_STEP, "", false, 1}),
     name_of<Winnable>);
 
 struct Unwinnable {
@@ -238,6 +249,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "the red gem at row 2, column 11 is out of reach",
                    "",
                    "Proof: a search that leaves the enemies out and may touch no spikes"},
+        Unwinnable{"lava_step_without_a_hit",
+                   LAVA_STEP,
+                   true,
+                   {"the blue gem", "the green gem", "the red gem", "the yellow gem", "the blue gem's pedestal Q",
+                    "the green gem's pedestal W", "the red gem's pedestal R", "the yellow gem's pedestal Y"},
+                   "This level cannot be won without a hit",
+                   "",
+                   "Proof: a search that leaves the enemies out and may touch no spikes or lava"},
         // Without enemies the way is open: only the search that plays the slime's walk frame by
         // frame sees that it always fills the corridor.
         Unwinnable{"slime_fills_the_corridor",

@@ -1224,12 +1224,13 @@ Result solve(const fs::path& folder, const Limits& limits) {
             Outcome copy = *relaxed;
             found(copy);
         } else if (relaxed && relaxed->exhausted && !relaxed->victory) {
-            proved(*relaxed, limits.no_hits
-                                 ? "a search that leaves the enemies out and may touch no spikes, with every move "
-                                   "chosen frame by frame, explored every state it could reach"
-                                 : "a search without health or enemies that may take a knock-up wherever spikes or "
-                                   "an enemy's patrol could give one, with every move chosen frame by frame, "
-                                   "explored every state it could reach");
+            proved(*relaxed,
+                   limits.no_hits
+                       ? "a search that leaves the enemies out and may touch no spikes or lava, with every move "
+                         "chosen frame by frame, explored every state it could reach"
+                       : "a search without health or enemies that may take a knock-up wherever spikes, "
+                         "lava or an enemy's patrol could give one, with every move chosen frame by frame, "
+                         "explored every state it could reach");
         } else {
             // 2. The quick searches, which find most runs.
             for (const int air_frames : {COARSE_AIR_FRAMES, FINE_AIR_FRAMES}) {
