@@ -5,7 +5,7 @@
 // searches look at is a frame the game computed.
 //
 // "Cannot be won" needs a proof: an over-approximation (no health, no enemies, but a knock-up
-// wherever spikes or a patrol could give one) that reaches no victory, or an exact search (merging
+// wherever spikes, lava or a patrol could give one) that reaches no victory, or an exact search (merging
 // only states proved alike) that explores everything. Quicker searches that merge more find most
 // runs; every run found is replayed from a fresh start-up before it is believed.
 
@@ -50,7 +50,7 @@ struct Result {
     std::string start_error;   // the level folder could not start a game
     bool won = false;          // a run was found and its replay reached the victory screen
     bool proved = false;       // no run can win: a search that merged only states proved alike found none
-    std::string proof;         // that search: "the over-approximation ..." or "the exact search ..."
+    std::string proof;         // which search proved it, and how it compares states
     std::string not_proved;    // neither won nor proved: what the searches left out
     replay::Script script;     // the run (when won)
     long frames = 0;           // its length in frames, title press to victory
