@@ -5,9 +5,9 @@
 // searches look at is a frame the game computed.
 //
 // "Cannot be won" needs a proof: an over-approximation (no health, no enemies, but a knock-up
-// wherever spikes, lava or a patrol could give one) that reaches no victory, or an exact search (merging
-// only states proved alike) that explores everything. Quicker searches that merge more find most
-// runs; every run found is replayed from a fresh start-up before it is believed.
+// wherever spikes, lava or a patrol could give one) that reaches no victory, or an exact search
+// (merging only states proved alike) that explores everything. Quicker searches that merge more
+// find most runs; every run found is replayed from a fresh start-up before it is believed.
 
 #include <filesystem>
 #include <iosfwd>
