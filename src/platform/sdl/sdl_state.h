@@ -173,17 +173,36 @@ struct ScreenDraw {
 };
 
 // What of the picture on screen the next frame keeps, when it is that picture moved by whole
-// pixels with some places drawn anew: the move, then the places, each drawn whole.
+// pixels with some places drawn anew: the move, then the places (which do not overlap), each
+// drawn whole.
 struct Damage {
     SDL_Point shift{};
     std::vector<SDL_Rect> rects;
 };
 
+// At most this many places a frame; more, and the frame is drawn whole.
+inline constexpr std::size_t MAX_DAMAGE_PLACES = 512;
+
+// Rectangles of a screen gathered into places that do not overlap, in proportion to the
+// rectangles and the screen's cells (of 8 pixels a side) however many overlap.
+class DamageGrid {
+public:
+    DamageGrid(int width, int height);
+    void mark(const SDL_Rect& rect);  // clipped to the screen
+    // The cells marked, as rectangles cut from the screen's rows of cells, and the grid cleared.
+    std::vector<SDL_Rect> places();
+
+private:
+    int width_, height_, cols_, rows_;
+    std::vector<int> marks_;  // (cols_ + 1) x (rows_ + 1) differences
+};
+
 // The damage from the frame on screen (`shown`) to the `next`, on a screen of `width` x `height`;
-// none when the next frame is better drawn whole. Both frames must start with the same fill and
-// lay opaque copies over it (the background) before anything else; the background moves as one,
-// and whatever else either frame holds is drawn anew, as is a copy of a texture in `changed`
-// (composed or made since the picture on screen was drawn) or a copy that is scaled.
+// none when the next frame is better drawn whole. Both frames must start with the same fill of
+// the screen and hold no other fill nor a scaled copy. The picture moves as its background does
+// (the first opaque copy of the next frame that the shown one holds); a copy of both frames moved
+// with it stays, and the rest is drawn anew, as is a copy of a texture in `changed` (composed or
+// made since the picture on screen was drawn).
 std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
                                   const std::vector<SDL_Texture*>& changed, int width, int height);
 
