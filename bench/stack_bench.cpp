@@ -169,7 +169,8 @@ struct Meter {
             return true;
         }
         if (wall != 0) return false;
-        if (++updates < MEASURED_FRAMES) return true;
+        // A scene far too slow for its pace ends early, its figures taken over what it managed.
+        if (++updates < MEASURED_FRAMES && now - measure_from < 4 * MEASURED_SECONDS) return true;
         wall = now - measure_from;
         cpu = cpu_seconds() - cpu_from;
         if (server_from >= 0) server = server_cpu_seconds() - server_from;

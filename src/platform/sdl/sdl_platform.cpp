@@ -216,6 +216,7 @@ bool open_window(Platform& p, Size size, std::string& error) {
     p.composing = nullptr;
     sdl::screen_changed(p);
     p.layers.clear();
+    p.composer.clear();
     p.blocks.clear();
     p.pictures.clear();
     p.picture_files.clear();
@@ -226,6 +227,7 @@ bool open_window(Platform& p, Size size, std::string& error) {
     p.layers_work = SDL_GetRendererInfo(renderer.get(), &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) &&
                     !hint_is_off(cache);
     p.copies_own_rows = p.layers_work && std::string_view(info.name) == "software" && screen_outgrows_cache(size);
+    p.keeps_pixels = std::string_view(info.name) == "software";
     p.renderer = std::move(renderer);
     p.window = std::move(window);
     // The server can move what is on screen only where the window surface is the window's own

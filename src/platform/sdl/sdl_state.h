@@ -43,11 +43,19 @@ struct StringHash {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+// A texture's pixels kept in memory as well, for frames the platform composes itself; the
+// serial is never given to other pixels.
+struct KeptPixels {
+    SurfacePtr surface;
+    std::uint64_t serial = 0;
+};
+
 // A picture found by name; a null texture is one that could not be loaded and draws as nothing.
 struct Picture {
     TexturePtr texture;
     int width = 0;
     int height = 0;
+    KeptPixels pixels;
 };
 
 // A picture read by file path, with what the file was like when it was decoded.
@@ -58,6 +66,7 @@ struct PictureFile {
     std::uint64_t file_size = 0;
     std::int64_t modified_ns = 0;
     std::uint64_t checked_in_frame = 0;
+    KeptPixels pixels;
 };
 
 // Rendered text is found by font, colour and text; the view form searches without allocating.
@@ -93,6 +102,7 @@ struct RenderedText {
     TexturePtr texture;
     int width = 0;
     int height = 0;
+    KeptPixels pixels;
 };
 
 // The largest file of each kind the platform reads, and the largest picture it decodes: a
@@ -107,6 +117,10 @@ inline constexpr std::size_t FONT_FILE_LIMIT = std::size_t{32} << 20;
 // A picture file decoded, once its header promised a size within the limits; null with the
 // reason when it cannot be.
 SurfacePtr load_surface(const std::string& path, std::string& error);
+
+// A copy of a texture's pixels for the block composer, made from the surface it was made from;
+// empty where the platform composes no frames.
+KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture);
 
 // Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
@@ -140,8 +154,11 @@ public:
     void release(int id);
     void clear();
     const Uint32* block(int id) const { return pixels_.data() + static_cast<std::size_t>(id) * PIXELS; }
+    // Counts the times a slot was taken: an id with its generation names one picture for good.
+    std::uint32_t generation(int id) const { return generations_[static_cast<std::size_t>(id)]; }
 
 private:
+    std::vector<std::uint32_t> generations_;
     std::vector<Uint32> pixels_;  // block i at i * PIXELS
     std::vector<int> uses_;       // 0: a free slot
     std::vector<std::size_t> hashes_;
@@ -158,6 +175,51 @@ struct BlockCopy {
     int layer_x = 0, layer_y = 0;
 };
 
+struct ScreenDraw;
+
+// Under the software renderer, a frame made by the platform itself from 64-pixel blocks aligned
+// with the layers' own: each block of the screen is the layer block below it with the sprites
+// over it blended in, and a block of the same layer block and the same sprites at the same
+// places is blended once and kept. A screen full of coins, or of labels, is then a screen of a
+// few blocks copied, however many sprites it holds; a sprite that moves is blended anew, as SDL
+// would.
+class BlockComposer {
+public:
+    static constexpr int SIDE = PixelBlocks::SIDE;
+    // Composed blocks kept at most (16 KiB each); beyond, a block is blended for the frame only.
+    static constexpr std::size_t KEPT_LIMIT = 2048;
+
+    // Writes `areas` of `surface` as `draws` would draw them, and true; false, having written
+    // nothing, when a draw is not one it can make (a copy scaled, of pixels not kept, a layer off
+    // the others' grid): SDL is to draw the frame.
+    bool compose(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws,
+                 const std::vector<SDL_Rect>& areas);
+    void clear();
+    std::size_t kept() const { return entries_.size() - free_.size(); }
+
+private:
+    struct Entry {
+        std::vector<std::uint64_t> key;
+        std::vector<Uint32> pixels;
+        std::uint64_t used = 0;  // the frame it was last used in
+    };
+    const Uint32* block_pixels(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws, std::size_t b,
+                               int left, int top, std::size_t scratch_slot);
+
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> free_;
+    std::unordered_multimap<std::uint64_t, std::size_t> by_hash_;
+    std::uint64_t frame_ = 0;
+    // Per frame: each block's base (a block id, or -1 for the fill), the draw that laid it, and
+    // the sprites over it (indexes into the frame's draws, `first_[b]` to `first_[b + 1]`).
+    std::vector<int> base_;
+    std::vector<std::size_t> base_draw_, first_, sprites_, cursor_, in_scratch_;
+    std::vector<const Uint32*> made_;
+    std::vector<Uint32> fill_block_, scratch_, work_;
+    std::vector<std::uint64_t> key_;
+    std::vector<Uint32> row_;
+};
+
 // One draw onto the screen, kept until the frame is shown: a frame whose list equals the last
 // shown one is the same picture, and is neither drawn nor presented again.
 struct ScreenDraw {
@@ -166,6 +228,11 @@ struct ScreenDraw {
     SDL_Rect target{};
     Uint32 color = 0;     // a fill's colour, 0xRRGGBB
     bool opaque = false;  // a copy without blending: it hides whatever lay below
+    // The texture's pixels in memory, when the platform keeps them (see BlockComposer), with the
+    // number that names those pixels for good; or the layer copied (its handle), 0 for none.
+    const SDL_Surface* pixels = nullptr;
+    std::uint64_t pixels_serial = 0;
+    int layer = 0;
     friend bool operator==(const ScreenDraw& a, const ScreenDraw& b) {
         return a.texture == b.texture && a.color == b.color && a.opaque == b.opaque &&
                SDL_RectEquals(&a.source, &b.source) && SDL_RectEquals(&a.target, &b.target);
@@ -263,7 +330,11 @@ struct Platform {
     SDL_Texture* composing = nullptr;  // the layer between begin_layer and end_layer
     bool layers_work = false;          // the renderer draws into textures, and the player did not turn it off
     bool copies_own_rows = false;      // the software renderer: layers are kept as blocks too
+    bool keeps_pixels = false;         // the software renderer: pictures and texts are kept in memory too
     sdl::PixelBlocks blocks;
+    sdl::BlockComposer composer;
+    bool compose_frames = true;           // false: SDL draws every frame (to compare the two)
+    std::uint64_t next_pixels_serial = 1;  // for KeptPixels
     std::vector<Uint32> read_back;  // a layer's pixels on their way into blocks
     // Reused by every frame: the block copies being made, and a screen row put together.
     std::vector<sdl::BlockCopy> block_run;

@@ -89,8 +89,9 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
             TTF_RenderUTF8_Blended(face, terminated(p, text), SDL_Color{color.r, color.g, color.b, 255}));
         if (!surface) return;
         sdl::RenderedText rendered{sdl::TexturePtr(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get())),
-                                   surface->w, surface->h};
+                                   surface->w, surface->h, {}};
         if (!rendered.texture) return;
+        rendered.pixels = sdl::keep_pixels(p, surface.get(), rendered.texture.get());
         if (p.texts.size() >= sdl::TEXT_CACHE_LIMIT) {
             sdl::flush_screen(p);
             p.texts.clear();
@@ -98,8 +99,10 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
         sdl::texture_changed(p, rendered.texture.get());
         found = p.texts.emplace(sdl::TextKey{font.id, key.color, std::string(text)}, std::move(rendered)).first;
     }
-    sdl::draw_on_screen(p,
-                        {found->second.texture.get(), {}, {x, y, found->second.width, found->second.height}, 0, false});
+    sdl::ScreenDraw draw{found->second.texture.get(), {}, {x, y, found->second.width, found->second.height}, 0, false};
+    draw.pixels = found->second.pixels.surface.get();
+    draw.pixels_serial = found->second.pixels.serial;
+    sdl::draw_on_screen(p, draw);
 }
 
 }  // namespace platform
