@@ -34,6 +34,7 @@ SDL_Rect source_of(const ScreenDraw& d) {
 }  // namespace
 
 void BlockComposer::clear() {
+    target_.reset();
     entries_.clear();
     free_.clear();
     by_hash_.clear();
@@ -68,21 +69,7 @@ const Uint32* BlockComposer::block_pixels(Platform& p, SDL_Surface* surface, con
             return entries_[it->second].pixels.data();
         }
 
-    // Blended here with SDL's blit, into a block of the window's format.
-    work_.resize(PixelBlocks::PIXELS);
-    if (base >= 0)
-        std::memcpy(work_.data(), p.blocks.block(base), PixelBlocks::PIXELS * sizeof(Uint32));
-    else
-        std::fill(work_.begin(), work_.end(), fill);
-    SurfacePtr target(SDL_CreateRGBSurfaceWithFormatFrom(work_.data(), SIDE, SIDE, 32, SIDE * 4,
-                                                         surface->format->format));
-    if (!target) return nullptr;
-    for (std::size_t k = first; k < last; ++k) {
-        const ScreenDraw& d = draws[sprites_[k]];
-        SDL_Rect s = source_of(d), at{d.target.x - left, d.target.y - top, s.w, s.h};
-        SDL_BlitSurface(const_cast<SDL_Surface*>(d.pixels), &s, target.get(), &at);
-    }
-
+    // Kept, while there is room; else for this frame only.
     Uint32* out = nullptr;
     if (kept() < KEPT_LIMIT) {
         std::size_t slot = 0;
@@ -95,14 +82,28 @@ const Uint32* BlockComposer::block_pixels(Platform& p, SDL_Surface* surface, con
         }
         Entry& entry = entries_[slot];
         entry.key = key_;
-        entry.pixels.assign(work_.begin(), work_.end());
+        entry.pixels.resize(PixelBlocks::PIXELS);
         entry.used = frame_;
         by_hash_.emplace(hash, slot);
         out = entry.pixels.data();
     } else {
-        // Too many different blocks: this one is for this frame only.
         out = scratch_.data() + scratch_slot * PixelBlocks::PIXELS;
-        std::memcpy(out, work_.data(), PixelBlocks::PIXELS * sizeof(Uint32));
+    }
+
+    // Blended with SDL's blit into a block of the window's format. One surface serves every block,
+    // so SDL keeps each sprite's blit set up from one block to the next.
+    if (base >= 0)
+        std::memcpy(out, p.blocks.block(base), PixelBlocks::PIXELS * sizeof(Uint32));
+    else
+        std::fill(out, out + PixelBlocks::PIXELS, fill);
+    if (!target_ || target_->format->format != surface->format->format)
+        target_.reset(SDL_CreateRGBSurfaceWithFormatFrom(out, SIDE, SIDE, 32, SIDE * 4, surface->format->format));
+    if (!target_) return nullptr;
+    target_->pixels = out;
+    for (std::size_t k = first; k < last; ++k) {
+        const ScreenDraw& d = draws[sprites_[k]];
+        SDL_Rect s = source_of(d), at{d.target.x - left, d.target.y - top, s.w, s.h};
+        SDL_BlitSurface(const_cast<SDL_Surface*>(d.pixels), &s, target_.get(), &at);
     }
     return out;
 }
@@ -220,8 +221,7 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
                     by_hash_.erase(it);
                     break;
                 }
-            e.key.clear();
-            e.pixels = {};
+            e.key.clear();  // its pixels' room stays, for the next block kept there
             free_.push_back(slot);
         }
 

@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/sdl/sdl_state.h"
@@ -44,32 +43,27 @@ std::int64_t area(const SDL_Rect& r) {
     return std::int64_t{r.w} * r.h;
 }
 
-// A copy as the next frame would hold it, moved by the step: what a matching draw must equal.
-struct CopyKey {
-    const SDL_Texture* texture;
-    SDL_Rect source, target;
-    friend bool operator==(const CopyKey& a, const CopyKey& b) {
-        return a.texture == b.texture && SDL_RectEquals(&a.source, &b.source) && SDL_RectEquals(&a.target, &b.target);
-    }
-};
-struct CopyKeyHash {
-    std::size_t operator()(const CopyKey& k) const {
-        std::size_t h = std::hash<const void*>{}(k.texture);
-        for (const int v : {k.source.x, k.source.y, k.source.w, k.source.h, k.target.x, k.target.y, k.target.w,
-                            k.target.h})
-            h = (h ^ static_cast<std::size_t>(static_cast<unsigned>(v))) * 0x100000001B3ull;
-        return h;
-    }
-};
+// What a copy makes, as a number: equal copies have equal numbers.
+std::uint64_t key_hash(const SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect& target) {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(texture);
+    for (const int v : {source.x, source.y, source.w, source.h, target.x, target.y, target.w, target.h})
+        h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001B3ull;
+    return h ^ (h >> 29);
+}
 
 // The screen in cells of CELL x CELL pixels; a place marked damaged is drawn whole cell by cell.
 constexpr int CELL = 8;
 
 }  // namespace
 
-DamageGrid::DamageGrid(int width, int height)
-    : width_(width), height_(height), cols_((width + CELL - 1) / CELL), rows_((height + CELL - 1) / CELL),
-      marks_(static_cast<std::size_t>(cols_ + 1) * static_cast<std::size_t>(rows_ + 1), 0) {}
+void DamageGrid::reset(int width, int height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    cols_ = (width + CELL - 1) / CELL;
+    rows_ = (height + CELL - 1) / CELL;
+    marks_.assign(static_cast<std::size_t>(cols_ + 1) * static_cast<std::size_t>(rows_ + 1), 0);
+}
 
 void DamageGrid::mark(const SDL_Rect& rect) {
     const SDL_Rect screen{0, 0, width_, height_};
@@ -86,16 +80,25 @@ void DamageGrid::mark(const SDL_Rect& rect) {
     ++at(x1, y1);
 }
 
-std::vector<SDL_Rect> DamageGrid::places() {
+void DamageGrid::places(std::vector<SDL_Rect>& places) {
     const auto stride = static_cast<std::size_t>(cols_ + 1);
-    // Summed along rows, then down columns: a cell's count is the marks over it.
-    for (int y = 0; y <= rows_; ++y)
-        for (int x = 1; x <= cols_; ++x) marks_[y * stride + x] += marks_[y * stride + x - 1];
-    for (int y = 1; y <= rows_; ++y)
-        for (int x = 0; x <= cols_; ++x) marks_[y * stride + x] += marks_[(y - 1) * stride + x];
+    // One pass: a cell's count is the sum of the differences above and left of it, kept as the
+    // column sums so far plus this row's running sum. The table is cleared on the way.
+    column_.assign(stride, 0);
+    for (int y = 0; y < rows_; ++y) {
+        int running = 0;
+        int* const row = marks_.data() + static_cast<std::size_t>(y) * stride;
+        for (std::size_t x = 0; x < stride; ++x) {
+            running += row[x];
+            column_[x] += running;
+            row[x] = column_[x];
+        }
+    }
     // Each row's runs of damaged cells; a run equal to one in the row above grows that place down.
-    std::vector<SDL_Rect> places;
-    std::vector<std::size_t> open, still_open;  // places reaching the row above, by their left edge
+    places.clear();
+    std::vector<std::size_t>& open = open_;  // places reaching the row above, by their left edge
+    std::vector<std::size_t>& still_open = still_open_;
+    open.clear();
     for (int y = 0; y < rows_; ++y) {
         still_open.clear();
         std::size_t k = 0;
@@ -121,11 +124,16 @@ std::vector<SDL_Rect> DamageGrid::places() {
         std::swap(open, still_open);
     }
     std::fill(marks_.begin(), marks_.end(), 0);
-    return places;
 }
 
 std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
                                   const std::vector<SDL_Texture*>& changed, int width, int height) {
+    DamageFinder finder;
+    return finder.find(shown, next, changed, width, height);
+}
+
+std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
+                                         const std::vector<SDL_Texture*>& changed, int width, int height) {
     if (shown.empty() || next.empty() || shown.front().texture || next.front().texture ||
         shown.front().color != next.front().color || width <= 0 || height <= 0)
         return std::nullopt;
@@ -135,7 +143,8 @@ std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const st
         if (!shown[j].texture) return std::nullopt;
     for (std::size_t i = 1; i < next.size(); ++i)
         if (!next[i].texture || scaled(next[i])) return std::nullopt;
-    std::vector<const SDL_Texture*> fresh(changed.begin(), changed.end());
+    std::vector<const SDL_Texture*>& fresh = fresh_;
+    fresh.assign(changed.begin(), changed.end());
     std::sort(fresh.begin(), fresh.end());
     const auto is_changed = [&](const SDL_Texture* texture) {
         return std::binary_search(fresh.begin(), fresh.end(), texture);
@@ -145,54 +154,90 @@ std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const st
     // one also holds, of the same part of the same texture.
     Damage damage;
     {
-        std::unordered_map<CopyKey, SDL_Point, CopyKeyHash> first_place;
+        std::vector<std::pair<std::uint64_t, std::size_t>>& first_place = shown_at_;
+        first_place.clear();
         for (std::size_t j = 1; j < shown.size() && shown[j].opaque; ++j)
-            first_place.emplace(CopyKey{shown[j].texture, shown[j].source, {}},
-                                SDL_Point{shown[j].target.x, shown[j].target.y});
-        for (std::size_t i = 1; i < next.size() && next[i].opaque; ++i)
-            if (const auto found = first_place.find(CopyKey{next[i].texture, next[i].source, {}});
-                found != first_place.end()) {
-                damage.shift = {next[i].target.x - found->second.x, next[i].target.y - found->second.y};
-                break;
+            first_place.emplace_back(key_hash(shown[j].texture, shown[j].source, {}), j);
+        std::sort(first_place.begin(), first_place.end());
+        bool found_one = false;
+        for (std::size_t i = 1; i < next.size() && next[i].opaque && !found_one; ++i) {
+            const std::uint64_t hash = key_hash(next[i].texture, next[i].source, {});
+            for (auto it = std::lower_bound(first_place.begin(), first_place.end(), std::make_pair(hash, std::size_t{0}));
+                 it != first_place.end() && it->first == hash; ++it) {
+                const ScreenDraw& before = shown[it->second];
+                if (before.texture == next[i].texture && SDL_RectEquals(&before.source, &next[i].source)) {
+                    damage.shift = {next[i].target.x - before.target.x, next[i].target.y - before.target.y};
+                    found_one = true;
+                    break;
+                }
             }
+        }
+        // No background of layers (every tile drawn as a picture): the move most of the first
+        // draws that both frames hold at the same place in their lists made.
+        if (!found_one) {
+            std::vector<std::pair<int, int>> votes;
+            for (std::size_t i = 1; i < std::min({next.size(), shown.size(), std::size_t{33}}); ++i)
+                if (next[i].texture == shown[i].texture && SDL_RectEquals(&next[i].source, &shown[i].source))
+                    votes.emplace_back(next[i].target.x - shown[i].target.x, next[i].target.y - shown[i].target.y);
+            std::sort(votes.begin(), votes.end());
+            std::size_t best = 0;
+            for (std::size_t a = 0, b = 0; a < votes.size(); a = b) {
+                for (b = a; b < votes.size() && votes[b] == votes[a]; ++b) {
+                }
+                if (b - a > best) {
+                    best = b - a;
+                    damage.shift = {votes[a].first, votes[a].second};
+                }
+            }
+        }
     }
     const SDL_Point shift = damage.shift;
     if (std::abs(shift.x) >= width || std::abs(shift.y) >= height) return std::nullopt;
 
-    DamageGrid grid(width, height);
+    DamageGrid& grid = grid_;
+    grid.reset(width, height);
     // What the move uncovers.
     if (shift.x > 0) grid.mark({0, 0, shift.x, height});
     if (shift.x < 0) grid.mark({width + shift.x, 0, -shift.x, height});
     if (shift.y > 0) grid.mark({0, 0, width, shift.y});
     if (shift.y < 0) grid.mark({0, height + shift.y, width, -shift.y});
 
-    // The shown draws by what they become when moved; each next draw takes the first one after the
-    // last taken, so the pairs keep their order.
-    std::unordered_map<CopyKey, std::vector<std::size_t>, CopyKeyHash> shown_at;
-    shown_at.reserve(shown.size());
+    // The shown draws by what they become when moved, sorted by a hash of that and then by their
+    // place in the list; each next draw takes the first one after the last taken, so the pairs
+    // keep their order.
+    std::vector<std::pair<std::uint64_t, std::size_t>>& shown_at = shown_at_;
+    shown_at.clear();
     for (std::size_t j = 1; j < shown.size(); ++j)
         if (!is_changed(shown[j].texture))
-            shown_at[CopyKey{shown[j].texture, shown[j].source, moved(shown[j].target, shift)}].push_back(j);
-    std::vector<bool> kept(shown.size(), false);
+            shown_at.emplace_back(key_hash(shown[j].texture, shown[j].source, moved(shown[j].target, shift)), j);
+    std::sort(shown_at.begin(), shown_at.end());
+    std::vector<bool>& kept = kept_;
+    kept.assign(shown.size(), false);
     std::size_t last = 0;
     for (std::size_t i = 1; i < next.size(); ++i) {
         const ScreenDraw& draw = next[i];
-        if (!is_changed(draw.texture))
-            if (const auto found = shown_at.find(CopyKey{draw.texture, draw.source, draw.target});
-                found != shown_at.end()) {
-                const auto j = std::upper_bound(found->second.begin(), found->second.end(), last);
-                if (j != found->second.end()) {
-                    last = *j;
+        bool found = false;
+        if (!is_changed(draw.texture)) {
+            const std::uint64_t hash = key_hash(draw.texture, draw.source, draw.target);
+            for (auto it = std::lower_bound(shown_at.begin(), shown_at.end(), std::make_pair(hash, last + 1));
+                 it != shown_at.end() && it->first == hash; ++it) {
+                const ScreenDraw& before = shown[it->second];
+                const SDL_Rect target = moved(before.target, shift);
+                if (before.texture == draw.texture && SDL_RectEquals(&before.source, &draw.source) &&
+                    SDL_RectEquals(&target, &draw.target)) {
+                    last = it->second;
                     kept[last] = true;
-                    continue;
+                    found = true;
+                    break;
                 }
             }
-        grid.mark(draw.target);
+        }
+        if (!found) grid.mark(draw.target);
     }
     for (std::size_t j = 1; j < shown.size(); ++j)
         if (!kept[j]) grid.mark(moved(shown[j].target, shift));
 
-    damage.rects = grid.places();
+    grid.places(damage.rects);
     std::int64_t total = 0;
     for (const SDL_Rect& r : damage.rects) total += area(r);
     if (total * WHOLE_FRAME_DENOMINATOR > std::int64_t{width} * height * WHOLE_FRAME_NUMERATOR) return std::nullopt;

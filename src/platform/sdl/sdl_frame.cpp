@@ -249,7 +249,7 @@ bool show_damage(Platform& p) {
     SDL_Surface* const surface = plain_window_surface(p);
     if (!surface) return false;
     const std::optional<sdl::Damage> damage =
-        sdl::find_damage(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
+        p.damage_finder.find(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
     if (!damage) return false;
     if (!compose_frame(p, surface, damage->rects)) {
         const sdl::ScreenDraw* const begin = p.frame_draws.data();

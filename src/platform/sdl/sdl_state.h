@@ -215,7 +215,8 @@ private:
     std::vector<int> base_;
     std::vector<std::size_t> base_draw_, first_, sprites_, cursor_, in_scratch_;
     std::vector<const Uint32*> made_;
-    std::vector<Uint32> fill_block_, scratch_, work_;
+    std::vector<Uint32> fill_block_, scratch_;
+    SurfacePtr target_;  // a block being blended, over the pixels of wherever it goes
     std::vector<std::uint64_t> key_;
     std::vector<Uint32> row_;
 };
@@ -254,14 +255,16 @@ inline constexpr std::size_t MAX_DAMAGE_PLACES = 512;
 // rectangles and the screen's cells (of 8 pixels a side) however many overlap.
 class DamageGrid {
 public:
-    DamageGrid(int width, int height);
-    void mark(const SDL_Rect& rect);  // clipped to the screen
+    void reset(int width, int height);  // cleared already; keeps its room for the same size
+    void mark(const SDL_Rect& rect);    // clipped to the screen
     // The cells marked, as rectangles cut from the screen's rows of cells, and the grid cleared.
-    std::vector<SDL_Rect> places();
+    void places(std::vector<SDL_Rect>& places);
 
 private:
-    int width_, height_, cols_, rows_;
+    int width_ = 0, height_ = 0, cols_ = 0, rows_ = 0;
     std::vector<int> marks_;  // (cols_ + 1) x (rows_ + 1) differences
+    std::vector<int> column_;
+    std::vector<std::size_t> open_, still_open_;
 };
 
 // The damage from the frame on screen (`shown`) to the `next`, on a screen of `width` x `height`;
@@ -272,6 +275,18 @@ private:
 // made since the picture on screen was drawn).
 std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
                                   const std::vector<SDL_Texture*>& changed, int width, int height);
+// The same, with its working room kept from one frame to the next.
+class DamageFinder {
+public:
+    std::optional<Damage> find(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
+                               const std::vector<SDL_Texture*>& changed, int width, int height);
+
+private:
+    DamageGrid grid_;
+    std::vector<const SDL_Texture*> fresh_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> shown_at_;
+    std::vector<bool> kept_;
+};
 
 // The X server's copy within the game's window (see sdl_x11.cpp); none off X11.
 struct WindowScroller;
@@ -372,6 +387,7 @@ struct Platform {
     // After a move the server could not copy whole, the frames are drawn whole for this long.
     static constexpr int PAUSE_AFTER_HIDDEN = 60;
     sdl::ScrollerPtr scroller;
+    sdl::DamageFinder damage_finder;
     bool server_moves = true;  // false: every frame is drawn and sent whole
     int frames_since_whole = 0;
     int moves_paused = 0;
