@@ -12,7 +12,7 @@
 // Scenes: title, play (a screen full of tiles, scrolling), play-whole (the same with every frame
 // drawn and sent whole, the X server moving nothing), play-uncached (every tile drawn every
 // frame, FOUR_FIGURES_TILE_CACHE=0), the crowded screens coins (every cell off the corridor an
-// animated coin or torch), coins-uncached, enemies (a hundred of them in view) and labels (a
+// animated coin or torch), coins-uncached, enemies (a hundred more in view) and labels (a
 // pedestal every second cell of every other row), and the bare loops bare-opengl,
 // bare-software-texture (the window surface uploaded through OpenGL) and bare-software-native.
 
@@ -235,12 +235,13 @@ int run_game_scene(const std::string& scene) {
         level.map = make_text_map(std::move(rows));
     }
     if (scene == "enemies") {
-        // A hundred more in the part of the level the walk keeps in view at 1920x1080, above the
-        // corridor, of every kind and pace.
+        // A hundred more, of every kind and pace, spread over the rows above and below the
+        // corridor in the part of the level the walk keeps in view at 1920x1080.
         const char* types[] = {"slime", "bee", "fly", "snail"};
         for (int i = 0; i < 100; ++i) {
-            const int row = level.start_row - 2 - i % 7, col = level.start_col + 4 + (i * 3) % 8;
-            level.enemies.push_back(make_enemy(types[i % 4], row, col, col + 3, 1 + i % 5));
+            const int band = i % 14, row = level.start_row + (band < 7 ? -2 - band : 2 + band - 7);
+            const int col = level.start_col + 4 + (i / 14 * 3 + band) % 10;
+            level.enemies.push_back(make_enemy(types[i % 4], row, col, col + 2, 2 + i % 5));
         }
     }
     state.text_map = std::move(level.map);

@@ -41,7 +41,8 @@ void BlockComposer::clear() {
 }
 
 const Uint32* BlockComposer::block_pixels(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws,
-                                          std::size_t b, int left, int top, std::size_t scratch_slot) {
+                                          std::size_t b, int left, int top, std::size_t scratch_slot,
+                                          bool only_kept) {
     const int base = base_[b];
     const Uint32 fill = fill_block_.empty() ? 0 : fill_block_[0];
     const std::size_t first = first_[b], last = first_[b + 1];
@@ -68,6 +69,7 @@ const Uint32* BlockComposer::block_pixels(Platform& p, SDL_Surface* surface, con
             entries_[it->second].used = frame_;
             return entries_[it->second].pixels.data();
         }
+    if (only_kept) return nullptr;
 
     // Kept, while there is room; else for this frame only.
     Uint32* out = nullptr;
@@ -109,7 +111,7 @@ const Uint32* BlockComposer::block_pixels(Platform& p, SDL_Surface* surface, con
 }
 
 bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws,
-                            const std::vector<SDL_Rect>& areas) {
+                            const std::vector<SDL_Rect>& areas, bool whole) {
     if (draws.empty() || draws.front().texture || !surface || surface->format->BytesPerPixel != 4 ||
         SDL_MUSTLOCK(surface))
         return false;
@@ -225,10 +227,34 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
             free_.push_back(slot);
         }
 
+    // Damage is drawn this way only where most of the blocks it needs are kept already: a block
+    // blended anew costs its whole 64 x 64 pixels however little of it is damaged, where SDL
+    // would blend only the damaged part.
+    if (!whole) {
+        std::int64_t damaged = 0, anew = 0;
+        looked_.assign(blocks, 0);
+        for (const SDL_Rect& wanted : areas) {
+            SDL_Rect area;
+            if (!SDL_IntersectRect(&wanted, &screen, &area)) continue;
+            damaged += std::int64_t{area.w} * area.h;
+            int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+            span(area, c0, c1, r0, r1);
+            for (int r = r0; r <= r1; ++r)
+                for (int c = c0; c <= c1; ++c) {
+                    const std::size_t b =
+                        static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
+                    if (looked_[b]) continue;
+                    looked_[b] = 1;
+                    made_[b] = block_pixels(p, surface, draws, b, left0 + c * SIDE, top0 + r * SIDE, 0, true);
+                    if (!made_[b]) anew += static_cast<std::int64_t>(PixelBlocks::PIXELS);
+                }
+        }
+        if (anew > 2 * damaged) return false;
+    }
+
     // Each area, band by band of blocks: the band's blocks made, then its rows put together and
     // written.
     scratch_.resize(static_cast<std::size_t>(cols) * PixelBlocks::PIXELS);
-    row_.resize(static_cast<std::size_t>(surface->w));
     for (const SDL_Rect& wanted : areas) {
         SDL_Rect area;
         if (!SDL_IntersectRect(&wanted, &screen, &area)) continue;
@@ -240,25 +266,24 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
                 const std::size_t b =
                     static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
                 if (!made_[b]) {
-                    made_[b] = block_pixels(p, surface, draws, b, left0 + c * SIDE, top, static_cast<std::size_t>(c));
+                    made_[b] = block_pixels(p, surface, draws, b, left0 + c * SIDE, top, static_cast<std::size_t>(c), false);
                     if (!made_[b]) return false;
                     if (made_[b] >= scratch_.data() && made_[b] < scratch_.data() + scratch_.size())
                         in_scratch_.push_back(b);
                 }
             }
+            // Straight from the blocks, which stay in the cache, row by row into the surface.
             const int y0 = std::max(area.y, top), y1 = std::min(area.y + area.h, top + SIDE);
-            for (int y = y0; y < y1; ++y) {
-                Uint32* const to = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(surface->pixels) +
-                                                             static_cast<std::ptrdiff_t>(y) * surface->pitch);
-                for (int c = c0; c <= c1; ++c) {
-                    const int left = left0 + c * SIDE;
-                    const int x0 = std::max(area.x, left), x1 = std::min(area.x + area.w, left + SIDE);
-                    const std::size_t b =
-                        static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
-                    std::memcpy(row_.data() + x0, made_[b] + (y - top) * SIDE + (x0 - left),
-                                static_cast<std::size_t>(x1 - x0) * sizeof(Uint32));
-                }
-                std::memcpy(to + area.x, row_.data() + area.x, static_cast<std::size_t>(area.w) * sizeof(Uint32));
+            for (int c = c0; c <= c1; ++c) {
+                const int left = left0 + c * SIDE;
+                const int x0 = std::max(area.x, left), x1 = std::min(area.x + area.w, left + SIDE);
+                const std::size_t b =
+                    static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
+                const auto bytes = static_cast<std::size_t>(x1 - x0) * sizeof(Uint32);
+                const Uint32* from = made_[b] + (y0 - top) * SIDE + (x0 - left);
+                auto* to = static_cast<unsigned char*>(surface->pixels) + static_cast<std::ptrdiff_t>(y0) * surface->pitch +
+                           static_cast<std::ptrdiff_t>(x0) * 4;
+                for (int y = y0; y < y1; ++y, from += SIDE, to += surface->pitch) std::memcpy(to, from, bytes);
             }
             // A block made for this frame only gives its room to the next band's.
             for (const std::size_t b : in_scratch_) made_[b] = nullptr;

@@ -232,10 +232,10 @@ void draw_list(Platform& p, SDL_Surface* surface, const sdl::ScreenDraw* first, 
 
 // Writes `areas` of the frame into the window surface with the block composer, when it can
 // make the frame: no part of it drawn yet, nothing pending in SDL.
-bool compose_frame(Platform& p, SDL_Surface* surface, const std::vector<SDL_Rect>& areas) {
+bool compose_frame(Platform& p, SDL_Surface* surface, const std::vector<SDL_Rect>& areas, bool whole) {
     if (!p.keeps_pixels || !p.compose_frames || p.draws_done != 0 || !surface) return false;
     SDL_RenderFlush(p.renderer.get());
-    return p.composer.compose(p, surface, p.frame_draws, areas);
+    return p.composer.compose(p, surface, p.frame_draws, areas, whole);
 }
 
 // Shows the frame as its damage to the picture on screen, when it has one worth drawing: the
@@ -251,7 +251,7 @@ bool show_damage(Platform& p) {
     const std::optional<sdl::Damage> damage =
         p.damage_finder.find(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
     if (!damage) return false;
-    if (!compose_frame(p, surface, damage->rects)) {
+    if (!compose_frame(p, surface, damage->rects, false)) {
         const sdl::ScreenDraw* const begin = p.frame_draws.data();
         SDL_Surface* const blocks_into = block_target(p);
         for (const SDL_Rect& area : damage->rects)
@@ -324,7 +324,7 @@ void show_frame(Platform& p) {
             ++p.frames_moved;
         } else {
             SDL_Surface* const surface = p.keeps_pixels && p.window ? plain_window_surface(p) : nullptr;
-            if (!surface || !compose_frame(p, surface, {SDL_Rect{0, 0, surface->w, surface->h}})) flush_screen(p);
+            if (!surface || !compose_frame(p, surface, {SDL_Rect{0, 0, surface->w, surface->h}}, true)) flush_screen(p);
             SDL_RenderPresent(p.renderer.get());
             p.frames_since_whole = 0;
         }

@@ -192,8 +192,10 @@ public:
     // Writes `areas` of `surface` as `draws` would draw them, and true; false, having written
     // nothing, when a draw is not one it can make (a copy scaled, of pixels not kept, a layer off
     // the others' grid): SDL is to draw the frame.
+    // `whole`: the areas are the whole screen; else they are damage, and false as well when too
+    // few of the blocks they need are kept.
     bool compose(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws,
-                 const std::vector<SDL_Rect>& areas);
+                 const std::vector<SDL_Rect>& areas, bool whole);
     void clear();
     std::size_t kept() const { return entries_.size() - free_.size(); }
 
@@ -204,7 +206,7 @@ private:
         std::uint64_t used = 0;  // the frame it was last used in
     };
     const Uint32* block_pixels(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws, std::size_t b,
-                               int left, int top, std::size_t scratch_slot);
+                               int left, int top, std::size_t scratch_slot, bool only_kept);
 
     std::vector<Entry> entries_;
     std::vector<std::size_t> free_;
@@ -215,10 +217,10 @@ private:
     std::vector<int> base_;
     std::vector<std::size_t> base_draw_, first_, sprites_, cursor_, in_scratch_;
     std::vector<const Uint32*> made_;
+    std::vector<char> looked_;
     std::vector<Uint32> fill_block_, scratch_;
     SurfacePtr target_;  // a block being blended, over the pixels of wherever it goes
     std::vector<std::uint64_t> key_;
-    std::vector<Uint32> row_;
 };
 
 // One draw onto the screen, kept until the frame is shown: a frame whose list equals the last
