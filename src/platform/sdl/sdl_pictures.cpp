@@ -397,6 +397,12 @@ bool preload_picture(Platform& p, std::string_view name, std::string& error) {
     return picture && picture->texture;
 }
 
+std::optional<Size> picture_size(Platform& p, std::string_view name) {
+    const sdl::Picture* picture = find_picture(p, name, nullptr);
+    if (!picture || !picture->texture) return std::nullopt;
+    return Size{picture->width, picture->height};
+}
+
 std::optional<Size> load_picture_file(Platform& p, const std::string& path) {
     const sdl::PictureFile* picture = find_picture_file(p, path);
     if (!picture) return std::nullopt;
