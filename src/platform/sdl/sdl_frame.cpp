@@ -335,6 +335,8 @@ void show_frame(Platform& p) {
     }
     p.frame_draws.clear();
     p.draws_done = 0;
+    // No draw made so far can copy what was let go of.
+    p.bin.empty();
 }
 
 }  // namespace sdl

@@ -119,7 +119,7 @@ KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) 
     if (SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0 ||
         SDL_GetTextureBlendMode(texture, &blend) != 0)
         return kept;
-    kept.surface.reset(SDL_ConvertSurfaceFormat(surface, format, 0));
+    kept.surface = KeptSurfacePtr(SDL_ConvertSurfaceFormat(surface, format, 0), {&p.bin});
     if (!kept.surface) return kept;
     SDL_SetSurfaceBlendMode(kept.surface.get(), blend);
     SDL_SetSurfaceRLE(kept.surface.get(), 0);
@@ -140,7 +140,7 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
     }
     const sdl::SurfacePtr surface = sdl::load_surface(path, error);
     if (!surface) return nullptr;
-    sdl::TexturePtr texture(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()));
+    sdl::TexturePtr texture(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()), {&p.bin});
     if (!texture) {
         error = SDL_GetError();
         return nullptr;
@@ -200,10 +200,7 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     const std::optional<posix::FileStamp> stamp = posix::file_stamp(path);
     if (!stamp || !p.renderer) {
         // Forgotten, so that a file which appears later is decoded.
-        if (found != p.picture_files.end()) {
-            sdl::flush_screen(p);
-            p.picture_files.erase(found);
-        }
+        if (found != p.picture_files.end()) p.picture_files.erase(found);
         return nullptr;
     }
     const bool fresh = found == p.picture_files.end();
@@ -212,7 +209,6 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     if (fresh || entry.file_size != stamp->size || entry.modified_ns != stamp->modified_ns) {
         // A file that does not decode is kept as such too, until it changes.
         std::string reason;
-        sdl::flush_screen(p);
         entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels);
         entry.file_size = stamp->size;
         entry.modified_ns = stamp->modified_ns;
@@ -254,7 +250,7 @@ std::optional<Layer> make_layer(Platform& p, Size size) {
         SDL_GetRendererInfo(p.renderer.get(), &info) == 0 && std::string_view(info.name) == "software";
     const int texture_width = software && size.width % 2 == 0 ? size.width + 1 : size.width;
     sdl::TexturePtr texture(
-        SDL_CreateTexture(p.renderer.get(), format, SDL_TEXTUREACCESS_TARGET, texture_width, size.height));
+        SDL_CreateTexture(p.renderer.get(), format, SDL_TEXTUREACCESS_TARGET, texture_width, size.height), {&p.bin});
     if (!texture) return std::nullopt;
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
     sdl::texture_changed(p, texture.get());
@@ -355,7 +351,6 @@ void PixelBlocks::clear() {
 
 void free_layer(Platform& p, Layer layer) {
     if (sdl::Layer* found = find_layer(p, layer)) {
-        sdl::flush_screen(p);
         release_blocks(p, *found);
         *found = {};
     }

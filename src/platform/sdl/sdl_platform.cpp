@@ -28,6 +28,8 @@ Platform::~Platform() {
     layers.clear();
     pictures.clear();
     picture_files.clear();
+    composer.clear();
+    bin.empty();
     pads.clear();
     scroller.reset();
     renderer.reset();
@@ -221,6 +223,7 @@ bool open_window(Platform& p, Size size, std::string& error) {
     p.pictures.clear();
     p.picture_files.clear();
     p.texts.clear();
+    p.bin.empty();  // before the renderer they belong to goes
     SDL_RendererInfo info{};
     // FOUR_FIGURES_TILE_CACHE=0 draws every tile every frame, to compare the two pictures.
     const char* cache = SDL_getenv("FOUR_FIGURES_TILE_CACHE");

@@ -30,8 +30,46 @@ struct Deleter {
 
 using WindowPtr = std::unique_ptr<SDL_Window, Deleter<SDL_Window, SDL_DestroyWindow>>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, Deleter<SDL_Renderer, SDL_DestroyRenderer>>;
-using TexturePtr = std::unique_ptr<SDL_Texture, Deleter<SDL_Texture, SDL_DestroyTexture>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_Surface, SDL_FreeSurface>>;
+
+// Pictures given up while the frame being made may still copy them: a frame keeps its draws in a
+// list until it is shown, so a picture the game lets go of is destroyed only after that (or
+// before its renderer goes).
+class PictureBin {
+public:
+    PictureBin() = default;
+    PictureBin(const PictureBin&) = delete;
+    PictureBin& operator=(const PictureBin&) = delete;
+    ~PictureBin() { empty(); }
+    void retire(SDL_Texture* texture) { textures_.push_back(texture); }
+    void retire(SDL_Surface* surface) { surfaces_.push_back(surface); }
+    void empty() {
+        for (SDL_Texture* texture : textures_) SDL_DestroyTexture(texture);
+        for (SDL_Surface* surface : surfaces_) SDL_FreeSurface(surface);
+        textures_.clear();
+        surfaces_.clear();
+    }
+
+private:
+    std::vector<SDL_Texture*> textures_;
+    std::vector<SDL_Surface*> surfaces_;
+};
+
+// Frees into its bin; a pointer made without one frees at once.
+template <typename T, void (*Free)(T*)>
+struct BinDeleter {
+    PictureBin* bin = nullptr;
+    void operator()(T* resource) const {
+        if (!resource) return;
+        if (bin)
+            bin->retire(resource);
+        else
+            Free(resource);
+    }
+};
+// Every texture the frame may copy, and the pixels kept beside it, go through the bin.
+using TexturePtr = std::unique_ptr<SDL_Texture, BinDeleter<SDL_Texture, SDL_DestroyTexture>>;
+using KeptSurfacePtr = std::unique_ptr<SDL_Surface, BinDeleter<SDL_Surface, SDL_FreeSurface>>;
 using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_Font, TTF_CloseFont>>;
 using ChunkPtr = std::unique_ptr<Mix_Chunk, Deleter<Mix_Chunk, Mix_FreeChunk>>;
 using MusicPtr = std::unique_ptr<Mix_Music, Deleter<Mix_Music, Mix_FreeMusic>>;
@@ -46,7 +84,7 @@ struct StringHash {
 // A texture's pixels kept in memory as well, for frames the platform composes itself; the
 // serial is never given to other pixels.
 struct KeptPixels {
-    SurfacePtr surface;
+    KeptSurfacePtr surface;
     std::uint64_t serial = 0;
 };
 
@@ -341,6 +379,7 @@ struct Platform {
 
     sdl::WindowPtr window;
     sdl::RendererPtr renderer;
+    sdl::PictureBin bin;  // emptied after each frame shown
     std::string icon_path;
 
     std::vector<sdl::Layer> layers;    // handle = index + 1

@@ -88,14 +88,11 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
         const sdl::SurfacePtr surface(
             TTF_RenderUTF8_Blended(face, terminated(p, text), SDL_Color{color.r, color.g, color.b, 255}));
         if (!surface) return;
-        sdl::RenderedText rendered{sdl::TexturePtr(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get())),
+        sdl::RenderedText rendered{sdl::TexturePtr(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()), {&p.bin}),
                                    surface->w, surface->h, {}};
         if (!rendered.texture) return;
         rendered.pixels = sdl::keep_pixels(p, surface.get(), rendered.texture.get());
-        if (p.texts.size() >= sdl::TEXT_CACHE_LIMIT) {
-            sdl::flush_screen(p);
-            p.texts.clear();
-        }
+        if (p.texts.size() >= sdl::TEXT_CACHE_LIMIT) p.texts.clear();
         sdl::texture_changed(p, rendered.texture.get());
         found = p.texts.emplace(sdl::TextKey{font.id, key.color, std::string(text)}, std::move(rendered)).first;
     }
