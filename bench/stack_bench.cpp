@@ -153,6 +153,9 @@ struct Meter {
     long moved = 0;       // of those, drawn in part while the X server moved the rest
     double wall = 0, cpu = 0;
     double server_from = -1, server = -1;  // the X server's processor time, when it is known
+    // The longest time from one frame's start to the next's: more than 16.7 ms is a frame whose
+    // work overran its budget (the next then starts late).
+    double last_start = 0, longest = 0;
 
     bool counting() const { return measuring && wall == 0; }
 
@@ -169,6 +172,8 @@ struct Meter {
             return true;
         }
         if (wall != 0) return false;
+        if (last_start > 0) longest = std::max(longest, now - last_start);
+        last_start = now;
         // A scene far too slow for its pace ends early, its figures taken over what it managed.
         if (++updates < MEASURED_FRAMES && now - measure_from < 4 * MEASURED_SECONDS) return true;
         wall = now - measure_from;
@@ -181,10 +186,11 @@ struct Meter {
 void print_result(const std::string& scene, const Meter& m, const std::string& video) {
     std::printf(
         "result scene=%s frames=%ld presented=%ld moved=%ld updates=%ld fps=%.2f updates_per_second=%.2f "
-        "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f threads=%d video=%s\n",
+        "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f longest_frame_ms=%.2f threads=%d video=%s\n",
         scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.moved, m.updates,
         static_cast<double>(m.frames) / m.wall, static_cast<double>(m.updates) / m.wall,
-        1000.0 * m.cpu / (m.wall * 60.0), m.server < 0 ? -1.0 : 1000.0 * m.server / (m.wall * 60.0), thread_count(),
+        1000.0 * m.cpu / (m.wall * 60.0), m.server < 0 ? -1.0 : 1000.0 * m.server / (m.wall * 60.0), 1000.0 * m.longest,
+        thread_count(),
         video.c_str());
     std::fflush(stdout);
 }
@@ -357,7 +363,7 @@ int run_bare_scene(const std::string& scene) {
 }
 
 struct Result {
-    double fps = 0, updates_per_second = 0, cpu_ms = 0, server_ms = -1;
+    double fps = 0, updates_per_second = 0, cpu_ms = 0, server_ms = -1, longest_ms = 0;
     long frames = 0, presented = 0, moved = 0, updates = 0;
     int threads = 0;
     std::string video;
@@ -399,6 +405,7 @@ std::optional<Result> run_child(const std::string& scene) {
         if (key == "updates") r.updates = std::stol(value);
         if (key == "cpu_ms_per_frame") r.cpu_ms = std::stod(value);
         if (key == "server_ms_per_frame") r.server_ms = std::stod(value);
+        if (key == "longest_frame_ms") r.longest_ms = std::stod(value);
         if (key == "threads") r.threads = std::stoi(value);
         if (key == "video") {
             std::string rest;
@@ -434,8 +441,8 @@ int run_all() {
         summary.line(scene + ": " + bench::format(r.fps, 1) + " fps, " + bench::format(r.updates_per_second, 1) +
                      " updates a second, " + bench::format(r.cpu_ms, 2) + " ms a frame" +
                      (r.server_ms >= 0 ? " (the X server " + bench::format(r.server_ms, 2) + " ms more)" : std::string()) +
-                     ", " +
-                     std::to_string(r.threads) + " threads; " + std::to_string(r.updates) + " updates, " +
+                     ", longest frame " + bench::format(r.longest_ms, 1) + " ms, " + std::to_string(r.threads) +
+                     " threads; " + std::to_string(r.updates) + " updates, " +
                      std::to_string(r.frames) + " pictures drawn, " + std::to_string(r.presented) +
                      " presented (the others equal to the picture on screen)" +
                      (r.moved > 0 ? ", " + std::to_string(r.moved) + " of them drawn in part, the X server moving the rest"

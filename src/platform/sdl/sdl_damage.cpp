@@ -241,11 +241,7 @@ std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, c
     std::int64_t total = 0;
     for (const SDL_Rect& r : damage.rects) total += area(r);
     if (total * WHOLE_FRAME_DENOMINATOR > std::int64_t{width} * height * WHOLE_FRAME_NUMERATOR) return std::nullopt;
-    // Each place is drawn with every draw that reaches it looked at: beyond this many place and
-    // draw pairs, the pieces cost more than the whole frame however small they are.
-    if (damage.rects.size() > MAX_DAMAGE_PLACES ||
-        damage.rects.size() * next.size() > MAX_DAMAGE_PLACES * std::size_t{256})
-        return std::nullopt;
+    if (damage.rects.size() > MAX_DAMAGE_PLACES) return std::nullopt;
     return damage;
 }
 

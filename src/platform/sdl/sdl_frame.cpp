@@ -252,6 +252,10 @@ bool show_damage(Platform& p) {
         p.damage_finder.find(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
     if (!damage) return false;
     if (!compose_frame(p, surface, damage->rects, false)) {
+        // SDL draws each place with every draw looked at: beyond this many place and draw pairs
+        // the pieces cost more than the whole frame, however small they are.
+        constexpr std::size_t MOST_PAIRS = std::size_t{1} << 17;
+        if (damage->rects.size() * p.frame_draws.size() > MOST_PAIRS) return false;
         const sdl::ScreenDraw* const begin = p.frame_draws.data();
         SDL_Surface* const blocks_into = block_target(p);
         for (const SDL_Rect& area : damage->rects)
