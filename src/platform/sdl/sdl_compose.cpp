@@ -118,6 +118,8 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
     const Uint32 format = surface->format->format;
 
     // The grid: that of the first layer copied; every layer must lie on it, whole blocks of it.
+    // Pictures may lie anywhere, but a picture on the grid makes a block kept for every place it
+    // recurs.
     int grid_x = 0, grid_y = 0;
     bool grid_found = false;
     for (std::size_t i = 1; i < draws.size(); ++i) {
@@ -143,6 +145,13 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
             const SDL_Rect s = source_of(d);
             if (s.w != d.target.w || s.h != d.target.h) return false;
         }
+    }
+
+    // Without layers (every tile drawn as a picture), the grid of the first picture: the tiles'.
+    for (std::size_t i = 1; i < draws.size() && !grid_found; ++i) {
+        grid_x = positive_mod(draws[i].target.x, SIDE);
+        grid_y = positive_mod(draws[i].target.y, SIDE);
+        grid_found = true;
     }
 
     // Block (0, 0) starts at or left of and above the screen's corner.
