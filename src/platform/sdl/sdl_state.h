@@ -1,6 +1,7 @@
 #pragma once
-// The SDL platform's state, shared by the files of this folder only. Every SDL resource is owned
-// by a unique_ptr with its own deleter; the destructor shuts the libraries down in order.
+// The SDL platform's state, shared by the files of this folder only, in rooms by concern (see
+// Platform below). Every SDL resource is owned by a unique_ptr with its own deleter; the
+// destructor shuts the libraries down in order.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -360,82 +361,100 @@ struct Pad {
     ControllerPtr controller;
 };
 
-}  // namespace platform::sdl
+// The platform's state in rooms, one a concern, each kept by the files of its concern; the
+// Platform is made of them.
 
-namespace platform {
-
-struct Platform {
-    Platform() = default;
-    Platform(const Platform&) = delete;
-    Platform& operator=(const Platform&) = delete;
-    ~Platform();
-
-    // What has been started, so that the destructor stops exactly that.
-    bool sdl_started = false;
-    bool image_started = false;
-    bool text_started = false;
-    bool audio_started = false;
-    bool mixer_open = false;
-
-    sdl::WindowPtr window;
-    sdl::RendererPtr renderer;
-    sdl::PictureBin bin;  // emptied after each frame shown
+// The window and the frame: what is drawn onto the screen this frame and what was shown.
+struct WindowRoom {
+    WindowPtr window;
+    RendererPtr renderer;
+    PictureBin bin;  // emptied after each frame shown
     std::string icon_path;
-
-    std::vector<sdl::Layer> layers;    // handle = index + 1
-    SDL_Texture* composing = nullptr;  // the layer between begin_layer and end_layer
-    bool layers_work = false;          // the renderer draws into textures, and the player did not turn it off
-    bool copies_own_rows = false;      // the software renderer: layers are kept as blocks too
-    bool keeps_pixels = false;         // the software renderer: pictures and texts are kept in memory too
-    sdl::PixelBlocks blocks;
-    sdl::BlockComposer composer;
-    bool compose_frames = true;           // false: SDL draws every frame (to compare the two)
-    std::uint64_t next_pixels_serial = 1;  // for KeptPixels
-    std::vector<Uint32> read_back;  // a layer's pixels on their way into blocks
-    // Reused by every frame: the block copies being made, and a screen row put together.
-    std::vector<sdl::BlockCopy> block_run;
-    std::vector<Uint32> frame_row;
-    std::vector<std::pair<int, int>> frame_spans;
-
-    std::string picture_root;
-    std::unordered_map<std::string, sdl::Picture, sdl::StringHash, std::equal_to<>> pictures;
-    std::unordered_map<std::string, sdl::PictureFile, sdl::StringHash, std::equal_to<>> picture_files;
-
-    // The font files' bytes, which SDL_ttf reads from for as long as the fonts live.
-    std::vector<std::unique_ptr<std::string>> font_bytes;
-    std::vector<sdl::FontPtr> fonts;  // handle = index + 1
-    std::unordered_map<sdl::TextKey, sdl::RenderedText, sdl::TextKeyHash, sdl::TextKeyEqual> texts;
-    std::string text_buffer;  // SDL_ttf wants terminated strings; reused so drawing allocates nothing
-
-    std::vector<sdl::ChunkPtr> effects;  // handle = index + 1
-    std::string music_bytes;             // the track's file, which the mixer streams from while it plays
-    sdl::MusicPtr music;
-    std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
-
     // This frame's draws onto the screen (the first `draws_done` of them already drawn), and the
     // last frame's that was presented.
-    std::vector<sdl::ScreenDraw> frame_draws, shown_draws;
+    std::vector<ScreenDraw> frame_draws, shown_draws;
     std::size_t draws_done = 0;
     bool screen_stale = true;
     std::vector<SDL_Texture*> changed_textures;  // since the last frame presented
     bool skip_unchanged = true;
     std::uint64_t frames_presented = 0, frames_unchanged = 0, frames_moved = 0;
-    // Under the software renderer on X11: the server moves the picture on screen, and a frame
-    // draws and sends only its damage. The surface then holds only the places drawn; every
-    // `FULL_FRAME_EVERY` frames one is drawn whole anyway, so nothing the server could not copy
-    // stays on screen for long.
+    std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
+};
+
+// Pictures by name and by file, the layers the game composes, and the blocks both are kept as.
+struct PictureRoom {
+    std::vector<Layer> layers;         // handle = index + 1
+    SDL_Texture* composing = nullptr;  // the layer between begin_layer and end_layer
+    bool layers_work = false;          // the renderer draws into textures, and the player did not turn it off
+    bool copies_own_rows = false;      // the software renderer on a large screen: layers are kept as blocks too
+    bool keeps_pixels = false;         // the software renderer: pictures and texts are kept in memory too
+    PixelBlocks blocks;
+    BlockComposer composer;
+    bool compose_frames = true;            // false: SDL draws every frame (to compare the two)
+    std::uint64_t next_pixels_serial = 1;  // for KeptPixels
+    std::vector<Uint32> read_back;         // a layer's pixels on their way into blocks
+    // Reused by every frame: the block copies being made, and a screen row put together.
+    std::vector<BlockCopy> block_run;
+    std::vector<Uint32> frame_row;
+    std::vector<std::pair<int, int>> frame_spans;
+
+    std::string picture_root;
+    std::unordered_map<std::string, Picture, StringHash, std::equal_to<>> pictures;
+    std::unordered_map<std::string, PictureFile, StringHash, std::equal_to<>> picture_files;
+};
+
+struct TextRoom {
+    bool text_started = false;
+    // The font files' bytes, which SDL_ttf reads from for as long as the fonts live.
+    std::vector<std::unique_ptr<std::string>> font_bytes;
+    std::vector<FontPtr> fonts;  // handle = index + 1
+    std::unordered_map<TextKey, RenderedText, TextKeyHash, TextKeyEqual> texts;
+    std::string text_buffer;  // SDL_ttf wants terminated strings; reused so drawing allocates nothing
+};
+
+struct SoundRoom {
+    bool audio_started = false;
+    bool mixer_open = false;
+    std::vector<ChunkPtr> effects;  // handle = index + 1
+    std::string music_bytes;        // the track's file, which the mixer streams from while it plays
+    MusicPtr music;
+    std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
+};
+
+// Under the software renderer on X11: the server moves the picture on screen, and a frame draws
+// and sends only its damage. The surface then holds only the places drawn; every
+// `FULL_FRAME_EVERY` frames one is drawn whole anyway, so nothing the server could not copy stays
+// on screen for long.
+struct MoveRoom {
     static constexpr int FULL_FRAME_EVERY = 120;
     // After a move the server could not copy whole, the frames are drawn whole for this long.
     static constexpr int PAUSE_AFTER_HIDDEN = 60;
-    sdl::ScrollerPtr scroller;
-    sdl::DamageFinder damage_finder;
+    ScrollerPtr scroller;
+    DamageFinder damage_finder;
     bool server_moves = true;  // false: every frame is drawn and sent whole
     int frames_since_whole = 0;
     int moves_paused = 0;
+};
 
-    std::vector<sdl::Pad> pads;
+struct InputRoom {
+    std::vector<Pad> pads;
     std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's
-    std::uint64_t frame = 0;                // counts frames of the loop, so per-frame checks run once a frame
+};
+
+}  // namespace platform::sdl
+
+namespace platform {
+
+struct Platform : sdl::WindowRoom, sdl::PictureRoom, sdl::TextRoom, sdl::SoundRoom, sdl::MoveRoom, sdl::InputRoom {
+    Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+    ~Platform();
+
+    // What has been started, so that the destructor stops exactly that (the text and sound rooms
+    // keep their own).
+    bool sdl_started = false;
+    bool image_started = false;
 };
 
 }  // namespace platform

@@ -22,12 +22,12 @@ int point_size_for(int requested_size) {
     }
 }
 
-TTF_Font* font_of(Platform& p, Font font) {
+TTF_Font* font_of(const sdl::TextRoom& p, Font font) {
     if (font.id < 1 || static_cast<std::size_t>(font.id) > p.fonts.size()) return nullptr;
     return p.fonts[static_cast<std::size_t>(font.id - 1)].get();
 }
 
-const char* terminated(Platform& p, std::string_view text) {
+const char* terminated(sdl::TextRoom& p, std::string_view text) {
     p.text_buffer.assign(text);
     return p.text_buffer.c_str();
 }
