@@ -10,7 +10,10 @@
 //                                  from the renderer into FILE (BMP)
 //
 // Scenes: title, play (a screen full of tiles, scrolling), play-whole (the same with every frame
-// drawn and sent whole, the X server moving nothing), and the bare loops bare-opengl,
+// drawn and sent whole, the X server moving nothing), play-uncached (every tile drawn every
+// frame, FOUR_FIGURES_TILE_CACHE=0), the crowded screens coins (every cell off the corridor an
+// animated coin or torch), coins-uncached, enemies (a hundred more in view) and labels (a
+// pedestal every second cell of every other row), and the bare loops bare-opengl,
 // bare-software-texture (the window surface uploaded through OpenGL) and bare-software-native.
 
 #include <SDL.h>
@@ -33,6 +36,8 @@
 
 #include "common/levels.h"
 #include "common/results.h"
+#include "level/enemies.h"
+#include "level/text_map.h"
 #include "level/tile_animation.h"
 #include "platform/common/frame_clock.h"
 #include "platform/sdl/sdl_platform.h"
@@ -65,32 +70,56 @@ int thread_count() {
     return threads;
 }
 
-// The X server's own processor time, when the server of $DISPLAY is an Xvfb on this machine
-// started with the display as its first argument (as scripts/bench.sh starts them); -1 if not.
-// Shown beside the game's: work the game hands to the server is not hidden.
-double server_cpu_seconds() {
-    static int server = 0;  // its process id; -1: not found
+// The process of the X server behind $DISPLAY on this machine: the one holding the listening
+// socket of the display's number (found by its inode in /proc/net/unix); -1 if there is none.
+int find_server_process() {
     const char* display = std::getenv("DISPLAY");
-    if (server == 0) {
-        server = -1;
-        if (DIR* processes = opendir("/proc")) {
-            while (const dirent* entry = readdir(processes)) {
-                const std::string pid = entry->d_name;
-                if (pid.find_first_not_of("0123456789") != std::string::npos || !display) continue;
-                std::FILE* file = std::fopen(("/proc/" + pid + "/cmdline").c_str(), "rb");
-                if (!file) continue;
-                char buffer[512] = {};
-                const std::size_t got = std::fread(buffer, 1, sizeof buffer - 1, file);
-                std::fclose(file);
-                const std::string program(buffer), first(buffer + std::min(got, std::strlen(buffer) + 1));
-                if (program.size() >= 4 && program.compare(program.size() - 4, 4, "Xvfb") == 0 && first == display) {
-                    server = std::stoi(pid);
+    if (!display || display[0] != ':') return -1;
+    const std::string number = std::string(display + 1).substr(0, std::strcspn(display + 1, "."));
+    const std::string path = "/tmp/.X11-unix/X" + number;
+    std::vector<std::string> inodes;
+    if (std::FILE* table = std::fopen("/proc/net/unix", "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, table)) {
+            std::istringstream fields(line);
+            std::string field, inode, name;
+            for (int i = 0; i < 6 && fields >> field; ++i) {
+            }
+            fields >> inode >> name;
+            // Abstract sockets are listed with a leading '@'.
+            if (name == path || name == "@" + path) inodes.push_back("socket:[" + inode + "]");
+        }
+        std::fclose(table);
+    }
+    if (inodes.empty()) return -1;
+    int found = -1;
+    if (DIR* processes = opendir("/proc")) {
+        while (const dirent* entry = readdir(processes)) {
+            const std::string pid = entry->d_name;
+            if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            const std::string fds = "/proc/" + pid + "/fd";
+            DIR* folder = opendir(fds.c_str());
+            if (!folder) continue;
+            while (const dirent* fd = readdir(folder)) {
+                char target[128] = {};
+                const ssize_t got = readlink((fds + "/" + fd->d_name).c_str(), target, sizeof target - 1);
+                if (got > 0 && std::find(inodes.begin(), inodes.end(), std::string(target)) != inodes.end()) {
+                    found = std::stoi(pid);
                     break;
                 }
             }
-            closedir(processes);
+            closedir(folder);
+            if (found > 0) break;
         }
+        closedir(processes);
     }
+    return found;
+}
+
+// The X server's own processor time, when its process is on this machine and ours to read; -1 if
+// not. Shown beside the game's: work the game hands to the server is not hidden.
+double server_cpu_seconds() {
+    static const int server = find_server_process();
     if (server < 0) return -1;
     std::FILE* file = std::fopen(("/proc/" + std::to_string(server) + "/stat").c_str(), "r");
     if (!file) return -1;
@@ -124,6 +153,9 @@ struct Meter {
     long moved = 0;       // of those, drawn in part while the X server moved the rest
     double wall = 0, cpu = 0;
     double server_from = -1, server = -1;  // the X server's processor time, when it is known
+    // The longest time from one frame's start to the next's: more than 16.7 ms is a frame whose
+    // work overran its budget (the next then starts late).
+    double last_start = 0, longest = 0;
 
     bool counting() const { return measuring && wall == 0; }
 
@@ -140,7 +172,10 @@ struct Meter {
             return true;
         }
         if (wall != 0) return false;
-        if (++updates < MEASURED_FRAMES) return true;
+        if (last_start > 0) longest = std::max(longest, now - last_start);
+        last_start = now;
+        // A scene far too slow for its pace ends early, its figures taken over what it managed.
+        if (++updates < MEASURED_FRAMES && now - measure_from < 4 * MEASURED_SECONDS) return true;
         wall = now - measure_from;
         cpu = cpu_seconds() - cpu_from;
         if (server_from >= 0) server = server_cpu_seconds() - server_from;
@@ -151,12 +186,22 @@ struct Meter {
 void print_result(const std::string& scene, const Meter& m, const std::string& video) {
     std::printf(
         "result scene=%s frames=%ld presented=%ld moved=%ld updates=%ld fps=%.2f updates_per_second=%.2f "
-        "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f threads=%d video=%s\n",
+        "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f longest_frame_ms=%.2f threads=%d video=%s\n",
         scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.moved, m.updates,
         static_cast<double>(m.frames) / m.wall, static_cast<double>(m.updates) / m.wall,
-        1000.0 * m.cpu / (m.wall * 60.0), m.server < 0 ? -1.0 : 1000.0 * m.server / (m.wall * 60.0), thread_count(),
+        1000.0 * m.cpu / (m.wall * 60.0), m.server < 0 ? -1.0 : 1000.0 * m.server / (m.wall * 60.0), 1000.0 * m.longest,
+        thread_count(),
         video.c_str());
     std::fflush(stdout);
+}
+
+const std::vector<std::string> GAME_SCENES{"title",  "play",           "play-whole", "play-uncached",
+                                           "coins",  "coins-uncached", "enemies",    "labels"};
+// The crowded screens, each held to the same marks as the play scene.
+const std::vector<std::string> CROWDED_SCENES{"coins", "enemies", "labels"};
+
+bool is_game_scene(const std::string& scene) {
+    return std::find(GAME_SCENES.begin(), GAME_SCENES.end(), scene) != GAME_SCENES.end();
 }
 
 int run_game_scene(const std::string& scene) {
@@ -165,6 +210,8 @@ int run_game_scene(const std::string& scene) {
     std::string error;
     if (!platform::init_video(p, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     const std::optional<platform::Size> display = platform::display_size(p, error);
+    const bool uncached = scene.size() > 9 && scene.compare(scene.size() - 9, 9, "-uncached") == 0;
+    if (uncached) setenv("FOUR_FIGURES_TILE_CACHE", "0", 1);
     if (!display || !platform::open_window(p, *display, error)) return std::fprintf(stderr, "%s\n", error.c_str()), 1;
     // The same play scene with every frame drawn and sent whole, for the figure before the move.
     if (scene == "play-whole") platform::let_server_move_frames(p, false);
@@ -182,7 +229,27 @@ int run_game_scene(const std::string& scene) {
     state.game_over_font = *large;
     bench::set_up_playing_state(state, display->width, display->height);
     // Every visible cell holds a picture, except the corridor the character stands in.
-    bench::Level level = bench::make_level({400, 100, 1.0, 0.01});
+    const bool coins = scene.rfind("coins", 0) == 0;
+    bench::Level level = bench::make_level({400, 100, coins ? 0.0 : 1.0, coins ? 1.0 : 0.01});
+    if (scene == "labels") {
+        // A label over every second cell of every other row (but the corridor's), of all four kinds.
+        std::vector<std::u32string> rows = level.map.rows;
+        for (int r = 1; r < static_cast<int>(rows.size()); r += 2)
+            if (std::abs(r - level.start_row) > 1)
+                for (std::size_t c = 0; c < rows[static_cast<std::size_t>(r)].size(); c += 2)
+                    rows[static_cast<std::size_t>(r)][c] = PEDESTAL_TILES[(c / 2 + static_cast<std::size_t>(r)) % 4];
+        level.map = make_text_map(std::move(rows));
+    }
+    if (scene == "enemies") {
+        // A hundred more, of every kind and pace, spread over the rows above and below the
+        // corridor in the part of the level the walk keeps in view at 1920x1080.
+        const char* types[] = {"slime", "bee", "fly", "snail"};
+        for (int i = 0; i < 100; ++i) {
+            const int band = i % 14, row = level.start_row + (band < 7 ? -2 - band : 2 + band - 7);
+            const int col = level.start_col + 4 + (i / 14 * 3 + band) % 10;
+            level.enemies.push_back(make_enemy(types[i % 4], row, col, col + 2, 2 + i % 5));
+        }
+    }
     state.text_map = std::move(level.map);
     state.enemies = std::move(level.enemies);
     state.coins = 7;
@@ -296,7 +363,7 @@ int run_bare_scene(const std::string& scene) {
 }
 
 struct Result {
-    double fps = 0, cpu_ms = 0, server_ms = -1;
+    double fps = 0, updates_per_second = 0, cpu_ms = 0, server_ms = -1, longest_ms = 0;
     long frames = 0, presented = 0, moved = 0, updates = 0;
     int threads = 0;
     std::string video;
@@ -331,12 +398,14 @@ std::optional<Result> run_child(const std::string& scene) {
         if (eq == std::string::npos) continue;
         const std::string key = field.substr(0, eq), value = field.substr(eq + 1);
         if (key == "fps") r.fps = std::stod(value);
+        if (key == "updates_per_second") r.updates_per_second = std::stod(value);
         if (key == "frames") r.frames = std::stol(value);
         if (key == "presented") r.presented = std::stol(value);
         if (key == "moved") r.moved = std::stol(value);
         if (key == "updates") r.updates = std::stol(value);
         if (key == "cpu_ms_per_frame") r.cpu_ms = std::stod(value);
         if (key == "server_ms_per_frame") r.server_ms = std::stod(value);
+        if (key == "longest_frame_ms") r.longest_ms = std::stod(value);
         if (key == "threads") r.threads = std::stoi(value);
         if (key == "video") {
             std::string rest;
@@ -355,8 +424,9 @@ int run_all() {
     SDL_Quit();
 
     std::map<std::string, Result> results;
-    for (const char* scene :
-         {"bare-opengl", "bare-software-texture", "bare-software-native", "title", "play", "play-whole"}) {
+    std::vector<std::string> scenes{"bare-opengl", "bare-software-texture", "bare-software-native"};
+    scenes.insert(scenes.end(), GAME_SCENES.begin(), GAME_SCENES.end());
+    for (const std::string& scene : scenes) {
         if (const std::optional<Result> r = run_child(scene))
             results[scene] = *r;
         else
@@ -368,10 +438,11 @@ int run_all() {
                     " s of warm-up, each scene in its own process");
     std::string floor_scene;
     for (const auto& [scene, r] : results) {
-        summary.line(scene + ": " + bench::format(r.fps, 1) + " fps, " + bench::format(r.cpu_ms, 2) + " ms a frame" +
+        summary.line(scene + ": " + bench::format(r.fps, 1) + " fps, " + bench::format(r.updates_per_second, 1) +
+                     " updates a second, " + bench::format(r.cpu_ms, 2) + " ms a frame" +
                      (r.server_ms >= 0 ? " (the X server " + bench::format(r.server_ms, 2) + " ms more)" : std::string()) +
-                     ", " +
-                     std::to_string(r.threads) + " threads; " + std::to_string(r.updates) + " updates, " +
+                     ", longest frame " + bench::format(r.longest_ms, 1) + " ms, " + std::to_string(r.threads) +
+                     " threads; " + std::to_string(r.updates) + " updates, " +
                      std::to_string(r.frames) + " pictures drawn, " + std::to_string(r.presented) +
                      " presented (the others equal to the picture on screen)" +
                      (r.moved > 0 ? ", " + std::to_string(r.moved) + " of them drawn in part, the X server moving the rest"
@@ -393,6 +464,26 @@ int run_all() {
     }
     summary.ratio("title screen processor time / floor", results["title"].cpu_ms / floor, 1.2);
     summary.ratio("play screen processor time / floor", results["play"].cpu_ms / floor, 2.0);
+    for (const std::string& scene : CROWDED_SCENES) {
+        if (!results.count(scene)) {
+            summary.mark(scene + " ran", false, "see above");
+            continue;
+        }
+        const Result& r = results[scene];
+        summary.mark(scene + " keeps " + bench::format(r.updates_per_second, 1) + " updates a second",
+                     r.updates_per_second >= 59.95, "mark: 60.0");
+        summary.ratio(scene + " processor time / floor", r.cpu_ms / floor, 2.0);
+    }
+    // Every tile drawn every frame still keeps the pace on a screen of the common size.
+    if (results.count("play-uncached")) {
+        const Result& r = results["play-uncached"];
+        if (mode.w * mode.h <= 1920 * 1080)
+            summary.mark("play-uncached keeps " + bench::format(r.updates_per_second, 1) + " updates a second",
+                         r.updates_per_second >= 59.95, "mark: 60.0");
+        else
+            summary.line("play-uncached keeps " + bench::format(r.updates_per_second, 1) +
+                         " updates a second; marked at 1920x1080 only");
+    }
     if (results.count("play-whole"))
         summary.line("play drawn whole every frame (the server moving nothing) / floor = " +
                      bench::format(results["play-whole"].cpu_ms / floor, 2) + ", for comparison; no mark");
@@ -410,14 +501,15 @@ int main(int argc, char** argv) {
     }
     if (argc == 3 && std::string(argv[1]) == "--scene") {
         const std::string scene = argv[2];
-        if (scene == "title" || scene == "play" || scene == "play-whole") return run_game_scene(scene);
+        if (is_game_scene(scene)) return run_game_scene(scene);
         if (scene.rfind("bare-", 0) == 0) return run_bare_scene(scene);
         std::fprintf(stderr, "unknown scene %s\n", scene.c_str());
         return 2;
     }
     if (argc != 1) {
         std::fprintf(stderr,
-                     "usage: %s [--scene title|play|play-whole|bare-opengl|bare-software-texture|bare-software-native]\n",
+                     "usage: %s [--scene title|play|play-whole|play-uncached|coins|coins-uncached|enemies|labels|"
+                     "bare-opengl|bare-software-texture|bare-software-native]\n",
                      argv[0]);
         return 2;
     }

@@ -3,9 +3,9 @@
 # and ratio: the frame cost, the tile animation and the loaders on the recording platform; the
 # real renderer against a bare SDL loop (under Xvfb with the x11 driver, and headless with the
 # dummy driver); start-up time and peak memory of the real game under Xvfb, beside a bare SDL
-# program's start-up; the real stack (the
-# game's own loop in the real window) against bare SDL loops at 1920x1080 and 3840x2160.
-# Takes about five minutes. Not part of the tests. The output is also kept in build/bench/bench-output.txt.
+# program's start-up; the real stack (the game's own loop in the real window) against bare SDL
+# loops at 1920x1080, 3840x2160 and 7680x4320.
+# Takes about ten minutes. Not part of the tests. The output is also kept in build/bench/bench-output.txt.
 # Exits non-zero when a benchmark could not run or a mark was missed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -37,22 +37,21 @@ echo
 echo "== 7: the solver: the shipped level, generated levels of growing length, maps built to be hard"
 "$build/bench/ff_bench_solver" || failed+=("solver")
 
-# Our own X servers on display numbers nobody uses, stopped on the way out.
+# Our own X servers, each on a display number it picks itself (-displayfd), stopped on the way out.
 xvfb_pids=()
 trap 'kill "${xvfb_pids[@]}" 2>/dev/null; wait "${xvfb_pids[@]}" 2>/dev/null' EXIT
-# start_xvfb FIRST_NUMBER SIZE LOG: sets $started_display to the server it started.
+# start_xvfb SIZE LOG: sets $started_display to the server it started.
 start_xvfb() {
-  started_display=
-  local n
-  for n in $(seq "$1" 160); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then started_display=":$n"; break; fi
-  done
-  [ -n "$started_display" ] || { echo "no free X display number"; exit 1; }
-  Xvfb "$started_display" -screen 0 "$2x24" -nolisten tcp -ardelay 60000 -arinterval 60000 >"$3" 2>&1 &
+  local number
+  number=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -ardelay 60000 -arinterval 60000 3>"$number" >"$2" 2>&1 &
   xvfb_pids+=($!)
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${started_display#:}" ] && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -s "$number" ] && break; sleep 0.05; done
+  started_display=":$(head -1 "$number")"
+  rm -f "$number"
+  [ "$started_display" != ":" ] || { echo "Xvfb did not start (see $2)"; exit 1; }
 }
-start_xvfb 90 1920x1080 "$build/xvfb.log"
+start_xvfb 1920x1080 "$build/xvfb.log"
 display=$started_display
 
 echo
@@ -64,17 +63,23 @@ echo
 echo "== 3 again: SDL video driver dummy, software renderer (no X at all)"
 SDL_VIDEODRIVER=dummy "$build/bench/ff_bench_render" || failed+=("render dummy")
 
-# A second server at 4K for the real-stack figures.
-start_xvfb $(( ${display#:} + 1 )) 3840x2160 "$build/xvfb4k.log"
+# Servers at 4K and 8K for the real-stack figures.
+start_xvfb 3840x2160 "$build/xvfb4k.log"
 display4k=$started_display
+start_xvfb 7680x4320 "$build/xvfb8k.log"
+display8k=$started_display
 
 echo
 echo "== 6: the real stack, the game's own loop in the real window against bare SDL loops (x11 driver)"
 echo "   whole-process processor time a 16.7 ms frame, frames a second held; marks: 60.0 fps,"
-echo "   title at most 1.2x and play at most 2x the cheapest bare clear + present"
+echo "   title at most 1.2x and play at most 2x the cheapest bare clear + present; the crowded scenes"
+echo "   (coins, enemies, labels) 60 updates a second and at most 2x; every tile drawn (play-uncached)"
+echo "   60 updates a second at 1920x1080. At 7680x4320 the X server itself cannot take 60 whole"
+echo "   pictures a second here: the figures are shown, and a missed mark there is not a failure."
 for d in "$display" "$display4k"; do
   DISPLAY="$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$build/bench/ff_bench_stack" || failed+=("real stack on $d")
 done
+DISPLAY="$display8k" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$build/bench/ff_bench_stack" || true
 
 echo
 echo "== 4: start-up and peak memory of the real game, Xvfb $display, SDL_AUDIODRIVER=dummy, 5 runs;"

@@ -107,6 +107,8 @@ void draw_picture(Platform& p, std::string_view name, double x, double y);
 void draw_picture_centred(Platform& p, std::string_view name, double cx, double cy);
 // Decodes the named picture now; false (with the reason) when it cannot be loaded.
 bool preload_picture(Platform& p, std::string_view name, std::string& error);
+// The named picture's size in pixels, decoding it on first use; nothing when it cannot be loaded.
+std::optional<Size> picture_size(Platform& p, std::string_view name);
 
 // Pictures read directly from a file path (the title picture). The platform keeps the decoded
 // picture and decodes again only when the file's size or modification time changes.

@@ -28,4 +28,10 @@ struct TileCache {
     std::size_t widest_row = 0;
     std::vector<CachedChunk> chunks;
     std::vector<platform::Layer> spare;  // layers of chunks that left the view, for reuse
+    // How far past its cell, right and down, the largest tile picture reaches, in whole cells:
+    // a chunk shows those of the cells up to this far above and left of it that reach into it.
+    // Found once for the platform that draws.
+    bool reach_known = false;
+    int reach_cols = 0, reach_rows = 0;
+    bool animated_oversized = false;  // a coin or torch picture larger than its cell: no cache
 };

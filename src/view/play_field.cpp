@@ -38,34 +38,69 @@ bool is_animated(char32_t tile) {
     return tile == U'c' || tile == U'C' || tile == U't' || tile == U'T';
 }
 
+// How far the tile pictures reach past their cells (an author's own art may be larger than a
+// cell), found once for the platform that draws them.
+const TileCache& tile_reach(GameState& state) {
+    TileCache& cache = state.tile_cache;
+    if (cache.owner != state.io) {
+        // Layers belong to the platform that made them.
+        cache.chunks.clear();
+        cache.spare.clear();
+        cache.owner = state.io;
+        cache.reach_known = false;
+    }
+    if (cache.reach_known) return cache;
+    cache.reach_cols = cache.reach_rows = 0;
+    cache.animated_oversized = false;
+    for (const LegendEntry& entry : tile_legend()) {
+        const std::optional<platform::Size> size = platform::picture_size(io(state), entry.picture);
+        if (!size) continue;
+        const int cols = (std::max(size->width, tile_size) - 1) / tile_size;
+        const int rows = (std::max(size->height, tile_size) - 1) / tile_size;
+        if (is_animated(entry.tile) && (cols > 0 || rows > 0)) cache.animated_oversized = true;
+        cache.reach_cols = std::max(cache.reach_cols, cols);
+        cache.reach_rows = std::max(cache.reach_rows, rows);
+    }
+    cache.reach_known = true;
+    return cache;
+}
+
 void draw_every_tile(GameState& state) {
     const TextMap& map = state.text_map;
     const Origin origin = grid_origin(state);
-    const auto [first_row, last_row] = visible_range(state.camera_y, state.HEIGHT, map.rows.size());
+    // Cells above and left of the view whose pictures reach into it are drawn too.
+    const TileCache& reach = tile_reach(state);
+    const double reach_x = reach.reach_cols * tile_size, reach_y = reach.reach_rows * tile_size;
+    const auto [first_row, last_row] =
+        visible_range(state.camera_y - reach_y, state.HEIGHT + static_cast<int>(reach_y), map.rows.size());
     for (long long row = first_row; row <= last_row; ++row) {
         const double edge_y = cell_edge(static_cast<double>(row));
-        if (edge_y - state.camera_y < -tile_size || edge_y - state.camera_y > state.HEIGHT)
+        if (edge_y - state.camera_y < -tile_size - reach_y || edge_y - state.camera_y > state.HEIGHT)
             continue;  // guards rounding
         const std::u32string& cells = map.rows[static_cast<std::size_t>(row)];
-        const auto [first_col, last_col] = visible_range(state.camera_x, state.WIDTH, cells.size());
+        const auto [first_col, last_col] =
+            visible_range(state.camera_x - reach_x, state.WIDTH + static_cast<int>(reach_x), cells.size());
         for (long long col = first_col; col <= last_col; ++col) {
             const double edge_x = cell_edge(static_cast<double>(col));
-            if (edge_x - state.camera_x < -tile_size || edge_x - state.camera_x > state.WIDTH) continue;
+            if (edge_x - state.camera_x < -tile_size - reach_x || edge_x - state.camera_x > state.WIDTH) continue;
             if (const char* picture = tile_picture(cells[static_cast<std::size_t>(col)]))
                 platform::draw_picture(io(state), picture, origin.x + edge_x, origin.y + edge_y);
         }
     }
 }
 
-// The static tiles of one chunk, drawn with the chunk's top-left corner at (x, y).
+// The static tiles of one chunk, drawn with the chunk's top-left corner at (x, y): its own
+// cells', and those of the cells above and left of it whose pictures reach into it, in the order
+// drawing every tile would draw them.
 void draw_chunk_tiles(GameState& state, long long chunk_row, long long chunk_col, double x, double y) {
     const TextMap& map = state.text_map;
+    const TileCache& reach = state.tile_cache;
     const long long first_row = chunk_row * chunk_cells, first_col = chunk_col * chunk_cells;
     const long long rows = std::min<long long>(static_cast<long long>(map.rows.size()), first_row + chunk_cells);
-    for (long long row = first_row; row < rows; ++row) {
+    for (long long row = std::max(0LL, first_row - reach.reach_rows); row < rows; ++row) {
         const std::u32string& cells = map.rows[static_cast<std::size_t>(row)];
         const long long cols = std::min<long long>(static_cast<long long>(cells.size()), first_col + chunk_cells);
-        for (long long col = first_col; col < cols; ++col) {
+        for (long long col = std::max(0LL, first_col - reach.reach_cols); col < cols; ++col) {
             const char32_t tile = cells[static_cast<std::size_t>(col)];
             if (is_animated(tile)) continue;
             if (const char* picture = tile_picture(tile))
@@ -106,6 +141,18 @@ int to_screen(double value) {
     return static_cast<int>(std::clamp(value, -double(1 << 29), double(1 << 29)));
 }
 
+// What a chunk shows changes with its own cells and with those of the chunks above and left of
+// it that the tile pictures reach from.
+std::uint32_t chunk_changes(const TextMap& map, const TileCache& cache, long long row, long long col) {
+    std::uint32_t changes = block_changes(map, row, col);
+    const long long up = (cache.reach_rows + chunk_cells - 1) / chunk_cells;
+    const long long left = (cache.reach_cols + chunk_cells - 1) / chunk_cells;
+    for (long long r = std::max(0LL, row - up); r <= row; ++r)
+        for (long long c = std::max(0LL, col - left); c <= col; ++c)
+            if (r != row || c != col) changes += block_changes(map, r, c);
+    return changes;
+}
+
 // Chunks that left the view keep this many layers for the ones coming in.
 constexpr std::size_t SPARE_LAYERS = 8;
 
@@ -119,13 +166,8 @@ void drop_chunks(GameState& state) {
 bool draw_cached_tiles(GameState& state) {
     TileCache& cache = state.tile_cache;
     const TextMap& map = state.text_map;
-    if (cache.owner != state.io) {
-        // Layers belong to the platform that made them.
-        cache.chunks.clear();
-        cache.spare.clear();
-        cache.owner = state.io;
-    }
-    if (!cache.enabled) {
+    tile_reach(state);
+    if (!cache.enabled || cache.animated_oversized) {
         drop_chunks(state);
         for (const platform::Layer layer : cache.spare) platform::free_layer(io(state), layer);
         cache.spare.clear();
@@ -160,7 +202,7 @@ bool draw_cached_tiles(GameState& state) {
         for (long long col = first_col; col <= last_col; ++col) {
             const double x = origin.x + static_cast<double>(col * chunk_pixels);
             const double y = origin.y + static_cast<double>(row * chunk_pixels);
-            const std::uint32_t changes = block_changes(map, row, col);
+            const std::uint32_t changes = chunk_changes(map, cache, row, col);
             auto chunk = std::find_if(cache.chunks.begin(), cache.chunks.end(),
                                       [&](const CachedChunk& c) { return c.row == row && c.col == col; });
             if (chunk == cache.chunks.end()) {

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,6 +101,13 @@ std::vector<ScreenDraw> frame(int cx, int cy, const std::vector<Sprite>& sprites
     return draws;
 }
 
+// The area of a rectangle rounded out to the damage's cells of 8 pixels, clipped to the screen.
+long long in_cells(int x, int y, int w, int h) {
+    const int left = std::max(0, x / 8 * 8), top = std::max(0, y / 8 * 8);
+    const int right = std::min(W, (x + w + 7) / 8 * 8), bottom = std::min(H, (y + h + 7) / 8 * 8);
+    return static_cast<long long>(right - left) * (bottom - top);
+}
+
 struct Case {
     std::string name;
     std::vector<ScreenDraw> shown, next;
@@ -109,7 +118,7 @@ struct Case {
 };
 
 TEST(ScreenDamage, AppliedToTheScreenItGivesTheWholeFrame) {
-    const Sprite hero{1, 40, 30}, hud{2, 4, 4, true};
+    const Sprite hero{1, 40, 30}, hud{2, 4, 4, true}, coin{5, 100, 20}, coin2{5, 120, 70};
     std::vector<ScreenDraw> entering = frame(20, 10, {hero, hud});
     entering.insert(entering.begin() + 7, copy(16, 192 - 20, 0 - 10, 64, 64, true));  // a chunk comes into view
     std::vector<ScreenDraw> scaled = frame(3, 0, {hero});
@@ -123,21 +132,36 @@ TEST(ScreenDamage, AppliedToTheScreenItGivesTheWholeFrame) {
     std::vector<ScreenDraw> shown_swap = frame(0, 0, {hero});
     shown_swap[1].target.x += 8;
     shown_swap[2].target.x -= 8;
+    const long long strip_x = in_cells(0, 0, 4, H), strip_y = in_cells(0, 0, W, 4);  // what a step of 4 uncovers
+    const long long sprite = in_cells(0, 0, 13, 17), moved_sprite = in_cells(0, 0, 16, 24);
     const std::vector<Case> cases{
-        {"scrolled diagonally, a sprite walking and a label fixed on screen", frame(10, 5, {hero, hud}),
-         frame(14, 3, {{1, 44, 30}, hud}), {}, true, 4 * H + 2 * W + 4 * (12 * 16), {-4, 2}},
-        {"still, only a sprite moved", frame(10, 5, {hero}), frame(10, 5, {{1, 41, 31}}), {}, true, 13 * 17, {0, 0}},
+        // A step of the camera each way: the strip it uncovers is on the side it moves towards.
+        {"scrolled right", frame(10, 5, {coin}), frame(14, 5, {coin}), {}, true, strip_x, {-4, 0}},
+        {"scrolled left", frame(10, 5, {coin}), frame(6, 5, {coin}), {}, true, strip_x, {4, 0}},
+        {"scrolled down", frame(10, 5, {coin}), frame(10, 9, {coin}), {}, true, strip_y, {0, -4}},
+        {"scrolled up", frame(10, 5, {coin}), frame(10, 1, {coin}), {}, true, strip_y, {0, 4}},
+        {"scrolled up and left", frame(10, 5, {coin, coin2}), frame(6, 1, {coin, coin2}), {}, true,
+         strip_x + strip_y, {4, 4}},
+        {"scrolled down and right, a sprite walking and a label fixed on screen", frame(10, 5, {hero, hud, coin}),
+         frame(14, 7, {{1, 44, 30}, hud, coin}), {}, true, strip_x + in_cells(0, 0, W, 2) + 2 * moved_sprite + 2 * sprite,
+         {-4, -2}},
+        {"still, only a sprite moved", frame(10, 5, {hero}), frame(10, 5, {{1, 41, 31}}), {}, true, in_cells(30, 25, 13, 17),
+         {0, 0}},
         {"a chunk coming into view", frame(12, 8, {hero, hud}), entering, {}, true,
-         8 * H + 2 * W + 64 * 64 + 4 * (12 * 16), {-8, -2}},
+         8 * H + 2 * W + 64 * 64 + 4 * moved_sprite, {-8, -2}},
         {"a chunk composed anew in place", frame(10, 5, {hero}), frame(11, 5, {hero}), {texture(14)}, true,
-         1 * H + 64 * 64 + 2 * (12 * 16), {-1, 0}},
-        {"a sprite gone", frame(10, 5, {hero, {3, 90, 40}}), frame(10, 5, {hero}), {}, true, 2 * 12 * 16, {0, 0}},
+         8 * H + 64 * 64 + 2 * moved_sprite, {-1, 0}},
+        {"a sprite gone", frame(10, 5, {hero, {3, 90, 40}}), frame(10, 5, {hero}), {}, true, sprite, {0, 0}},
+        {"a sprite's picture changed", frame(10, 5, {hero, coin}), frame(10, 5, {hero, {6, 100, 20}}), {}, true,
+         in_cells(100 - 10, 20 - 5, 12, 16), {0, 0}},
+        {"sprites drawn in another order", frame(10, 5, {hero, {3, 44, 34}}), frame(10, 5, {{3, 44, 34}, hero}), {},
+         true, in_cells(30, 25, 18, 20), {0, 0}},
+        {"overlapping chunks in the other order", shown_swap, swapped, {}, true, 2 * 72 * 64 + in_cells(0, 0, 3, H), {-3, 0}},
         {"another fill colour", frame(10, 5, {hero}), frame(10, 5, {hero}, 0x223344), {}, false, 0},
         {"a fill over everything", frame(0, 0, {hero}), late_fill, {}, false, 0},
         {"a scaled sprite", frame(0, 0, {hero}), scaled, {}, false, 0},
         {"moved by more than the screen", frame(0, 0, {hero}), frame(W, 0, {hero}), {}, false, 0},
         {"most of the screen damaged", frame(0, 0, {hero}), frame(0, 0, {hero}), {texture(10), texture(11)}, false, 0},
-        {"overlapping chunks in the other order", shown_swap, swapped, {}, false, 0},
         {"nothing shown before", {}, frame(0, 0, {hero}), {}, false, 0},
     };
     for (const Case& c : cases) {
@@ -150,6 +174,47 @@ TEST(ScreenDamage, AppliedToTheScreenItGivesTheWholeFrame) {
         EXPECT_TRUE(apply(c.shown, c.next, *damage) == draw(c.next));
         EXPECT_LE(damaged_area(*damage), c.largest_area);
     }
+}
+
+// Many sprites over a scrolling background, some moving with it, some walking, some appearing,
+// going or changing picture, frame after frame: the damage always gives the whole frame, its
+// places never overlap, and a screen full of sprites that only scroll costs but the strip.
+TEST(ScreenDamage, ManySpritesFrameAfterFrame) {
+    std::vector<Sprite> sprites;
+    for (int i = 0; i < 300; ++i) sprites.push_back({20 + static_cast<std::uintptr_t>(i % 3), (i * 37) % 200, (i * 23) % 130});
+    std::vector<ScreenDraw> shown = frame(0, 0, sprites);
+    std::uint32_t seed = 12345;
+    const auto random = [&](int n) {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+    };
+    int drawn_in_part = 0;
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        const bool only_scroll = step % 4 == 0;
+        if (!only_scroll)
+            for (int k = 0; k < 3; ++k) {
+                Sprite& s = sprites[static_cast<std::size_t>(random(static_cast<int>(sprites.size())))];
+                s.x += random(9) - 4;
+                s.y += random(9) - 4;
+                s.id = 20 + static_cast<std::uintptr_t>(random(4));
+            }
+        const int cx = (step * 3) % 30 - random(2), cy = (step * 5) % 20 - random(2);
+        const std::vector<ScreenDraw> next = frame(cx, cy, sprites);
+        const std::optional<Damage> damage = platform::sdl::find_damage(shown, next, {}, W, H);
+        ASSERT_TRUE(damage.has_value());
+        ++drawn_in_part;
+        EXPECT_TRUE(apply(shown, next, *damage) == draw(next));
+        for (std::size_t a = 0; a < damage->rects.size(); ++a)
+            for (std::size_t b = a + 1; b < damage->rects.size(); ++b)
+                EXPECT_FALSE(SDL_HasIntersection(&damage->rects[a], &damage->rects[b])) << a << " and " << b;
+        if (only_scroll) {
+            const SDL_Point s = damage->shift;
+            EXPECT_LE(damaged_area(*damage), in_cells(0, 0, std::abs(s.x), H) + in_cells(0, 0, W, std::abs(s.y)) + 8 * 8);
+        }
+        shown = next;
+    }
+    EXPECT_EQ(drawn_in_part, 60);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // In a real X server: a run of frames shown in part, the rest of the picture moved by the server,
-// leaves on screen exactly what the same frames drawn whole leave, frame after frame. The scene is
+// leaves on screen exactly what the same frames drawn whole leave, frame after frame, and frames
+// made from the platform's own blocks leave what SDL's renderer leaves. The scene is
 // the play screen's: textured chunks of background scrolled by a camera, sprites with soft edges
 // walking over them, a label fixed on the screen, a chunk composed anew, a picture loaded and the
 // window exposed along the way; once with another window over part of the game's, whose pixels
@@ -158,8 +159,9 @@ struct RealScreen : testing::TestWithParam<Setting> {
     }
 
     // The digests of the screen after each frame of the scene.
-    std::vector<std::uint64_t> run(bool server_moves) {
+    std::vector<std::uint64_t> run(bool server_moves, bool composed = true) {
         platform::let_server_move_frames(p, server_moves);
+        platform::compose_frames(p, composed);
         ScreenReader reader(p.window.get());
         EXPECT_TRUE(reader.ready());
         if (GetParam().covered) reader.cover(100, 50, 80, 60);
@@ -191,7 +193,13 @@ struct RealScreen : testing::TestWithParam<Setting> {
 };
 
 TEST_P(RealScreen, FramesDrawnInPartLeaveWhatWholeFramesLeave) {
+    // SDL's own drawing of every frame, against which the platform's own blocks are held.
+    const std::vector<std::uint64_t> by_sdl = run(false, false);
+    EXPECT_EQ(p.composer.kept(), 0u);
     const std::vector<std::uint64_t> whole = run(false);
+    EXPECT_GT(p.composer.kept(), 0u);  // the sprites' blocks were made by the platform
+    for (int f = 0; f < FRAMES; ++f)
+        EXPECT_EQ(whole[static_cast<std::size_t>(f)], by_sdl[static_cast<std::size_t>(f)]) << "frame " << f;
     const platform::FrameCounts after_whole = platform::frame_counts(p);
     EXPECT_EQ(after_whole.moved, 0u);
     const std::vector<std::uint64_t> in_part = run(true);

@@ -1,11 +1,13 @@
 // A frame equal to the one on screen is left out; anything that could change the picture is not.
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <tuple>
 
 #include "platform/sdl/sdl_platform.h"
 
@@ -120,6 +122,29 @@ TEST_F(Screen, AFillHiddenByOpaqueLayersShowsOnlyAroundThem) {
                           Case{71, 34, 0xC80000}, Case{71, 35, 0x00C800}, Case{134, 98, 0x00C800},
                           Case{135, 50, 0xC80000}, Case{319, 199, 0xC80000}, Case{0, 0, 0xC80000}})
         EXPECT_EQ(pixel(c.x, c.y), c.rgb) << c.x << "," << c.y;
+}
+
+// The frame keeps its draws until it is shown: a picture or layer the game lets go of meanwhile is
+// still drawn in it, and drawn as it was.
+TEST_F(Screen, PicturesLetGoOfBeforeTheFrameIsShownAreStillDrawnInIt) {
+    const std::string picture = testing::TempDir() + "ff_sdl_frame_test_blue.png";
+    SDL_Surface* blue = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_NE(blue, nullptr);
+    SDL_FillRect(blue, nullptr, SDL_MapRGBA(blue->format, BLUE.r, BLUE.g, BLUE.b, 255));
+    ASSERT_EQ(IMG_SavePNG(blue, picture.c_str()), 0);
+    SDL_FreeSurface(blue);
+    const platform::Layer green = layer_of(GREEN);
+    ASSERT_TRUE(platform::load_picture_file(p, picture));
+
+    platform::fill_screen(p, RED);
+    platform::draw_picture_file(p, picture, 10, 10);
+    platform::draw_layer(p, green, 50, 50);
+    std::remove(picture.c_str());
+    EXPECT_FALSE(platform::load_picture_file(p, picture));  // the file is gone, and so is its picture
+    platform::free_layer(p, green);
+    platform::present_frame(p);
+    for (const auto& [x, y, rgb] : {std::tuple{15, 15, 0x0000C8u}, std::tuple{60, 60, 0x00C800u}, std::tuple{0, 0, 0xC80000u}})
+        EXPECT_EQ(pixel(x, y), rgb) << x << "," << y;
 }
 
 // A screen larger than the cache, where the layers are copied from blocks shared between them.

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 
+#include "level/legend.h"
 #include "level/tile_animation.h"
 #include "player/use_action.h"
 #include "support/fixture.h"
@@ -25,16 +26,16 @@ struct Pixels {
     Pixels(int w, int h) : width(w), height(h), rgb(static_cast<std::size_t>(w * h), 0) {}
 };
 
-// A 64x64 picture of its own for every name, with a see-through band so blending shows.
+// A picture of its own for every name, with a see-through band so blending shows.
 std::uint32_t fake_texel(const std::string& name, int x, int y, std::uint8_t& alpha) {
     const std::uint32_t seed = static_cast<std::uint32_t>(std::hash<std::string>{}(name));
     alpha = (x + y) % 7 == 0 ? 0 : (x % 5 == 0 ? 128 : 255);
     return (seed ^ static_cast<std::uint32_t>(x * 2654435761u) ^ static_cast<std::uint32_t>(y * 40503u)) & 0xFFFFFF;
 }
 
-void blend(Pixels& target, const std::string& name, int left, int top) {
-    for (int y = 0; y < tile_size; ++y)
-        for (int x = 0; x < tile_size; ++x) {
+void blend(Pixels& target, const std::string& name, int left, int top, platform::Size size) {
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) {
             const int tx = left + x, ty = top + y;
             if (tx < 0 || ty < 0 || tx >= target.width || ty >= target.height) continue;
             std::uint8_t a = 0;
@@ -51,6 +52,7 @@ void blend(Pixels& target, const std::string& name, int left, int top) {
 
 // Composes the draw calls of one frame; layers live on between frames, as the platform's do.
 struct Compositor {
+    std::map<std::string, platform::Size, std::less<>> sizes;  // any other picture is 64x64
     std::map<int, Pixels> layers;
     Pixels frame(const std::vector<platform::DrawCall>& draws, int width, int height) {
         Pixels screen(width, height);
@@ -60,9 +62,12 @@ struct Compositor {
                     std::fill(target->rgb.begin(), target->rgb.end(),
                               std::uint32_t{d.color.r} << 16 | std::uint32_t{d.color.g} << 8 | d.color.b);
                     break;
-                case Kind::picture:
-                    blend(*target, d.name, static_cast<int>(std::floor(d.x)), static_cast<int>(std::floor(d.y)));
+                case Kind::picture: {
+                    const auto size = sizes.find(d.name);
+                    blend(*target, d.name, static_cast<int>(std::floor(d.x)), static_cast<int>(std::floor(d.y)),
+                          size == sizes.end() ? platform::Size{tile_size, tile_size} : size->second);
                     break;
+                }
                 case Kind::layer_begin:
                     target = &layers.insert_or_assign(d.layer.id, Pixels(chunk_pixels, chunk_pixels)).first->second;
                     break;
@@ -97,13 +102,28 @@ std::vector<std::string> level() {
     return rows;
 }
 
-TEST(TileCache, ShowsTheSamePictureAsDrawingEveryTileThroughFlipsPickUpsAndARestart) {
+// Tile pictures of a tile's size, and (an author's own art) larger ones that reach across the
+// chunks' edges, right and down, into the cells of other chunks.
+struct Art {
+    std::string name;
+    std::map<std::string, platform::Size, std::less<>> sizes;
+};
+
+void PrintTo(const Art& art, std::ostream* out) {
+    *out << art.name;
+}
+
+class TileCachePictures : public testing::TestWithParam<Art> {};
+
+TEST_P(TileCachePictures, ShowTheSamePictureAsDrawingEveryTileThroughFlipsPickUpsAndARestart) {
     constexpr int W = 700, H = 500;  // not a multiple of the chunk, so chunks are cut at the edges
     fixture::Game cached(level(), W, H), direct(level(), W, H);
     cached.io.layers_work = true;
     direct.io.layers_work = true;
     direct.state.tile_cache.enabled = false;
+    cached.io.picture_sizes = direct.io.picture_sizes = GetParam().sizes;
     Compositor with_cache, without;
+    with_cache.sizes = without.sizes = GetParam().sizes;
     int layers_seen = 0;
     for (int frame = 0; frame < 400; ++frame) {
         for (fixture::Game* g : {&cached, &direct}) {
@@ -117,6 +137,13 @@ TEST(TileCache, ShowsTheSamePictureAsDrawingEveryTileThroughFlipsPickUpsAndARest
                 const int row = (frame * 7) % 40, col = (frame * 11) % 60;
                 set_cell(s.text_map, row, col, frame % 2 ? U' ' : U'c');
                 set_cell(s.text_map, row + 1, col, U'T');
+            }
+            if (frame % 13 == 4) {
+                // The cell just left of a chunk's edge in view: a large picture there reaches into
+                // the next chunk, which shows it changed too.
+                const int row = static_cast<int>(std::floor((s.camera_y + H / 2.0) / tile_size));
+                const int col = static_cast<int>(std::floor((s.camera_x + W / 2.0) / chunk_pixels)) * chunk_cells - 1;
+                if (row >= 0 && row < 40 && col >= 0 && col < 60) set_cell(s.text_map, row, col, frame % 2 ? U'x' : U' ');
             }
             if (frame == 300) s.text_map = make_text_map(s.text_map.rows);  // a restart's fresh grid
             g->io.draws.clear();
@@ -133,6 +160,12 @@ TEST(TileCache, ShowsTheSamePictureAsDrawingEveryTileThroughFlipsPickUpsAndARest
     EXPECT_GT(layers_seen, 400);  // the cached picture did come from layers
     EXPECT_EQ(direct.io.layers_alive, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, TileCachePictures,
+    testing::Values(Art{"tiles", {}},
+                    Art{"oversized", {{tile_picture(U'x'), {150, 100}}, {tile_picture(U'5'), {64, 600}}}}),
+    [](const testing::TestParamInfo<Art>& art) { return art.param.name; });
 
 TEST(TileCache, ComposesAChunkOnlyWhenOneOfItsCellsChanged) {
     fixture::Game game(level(), 640, 480);

@@ -150,6 +150,11 @@ bool preload_picture(Platform& p, std::string_view name, std::string& error) {
     return readable(p, path, error);
 }
 
+std::optional<Size> picture_size(Platform& p, std::string_view name) {
+    const auto it = p.picture_sizes.find(name);
+    return it == p.picture_sizes.end() ? Size{64, 64} : it->second;
+}
+
 std::optional<Size> load_picture_file(Platform& p, const std::string& path) {
     auto it = p.picture_files.find(path);
     if (it == p.picture_files.end()) return std::nullopt;

@@ -42,6 +42,8 @@ struct Platform {
     bool fullscreen_works = true;
     // Pictures read by file path (the title picture), by path; absent means unreadable.
     std::map<std::string, Size> picture_files;
+    // Sizes of named pictures; any other is a tile's, 64 x 64.
+    std::map<std::string, Size, std::less<>> picture_sizes;
     bool held_up = false, held_left = false, held_right = false;
     std::optional<HeldKeys> scripted_held;  // set by script_held_keys; wins over the fields above
     // Game pads plugged in; they hold keys as the real frame loop's pads do.

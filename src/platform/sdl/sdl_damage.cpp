@@ -1,5 +1,11 @@
 // What a frame changes of the picture on screen: a scrolled play frame is the last one moved by
-// the camera's step, with the strips the move uncovers, the sprites and the labels drawn anew.
+// the camera's step, with the strips the move uncovers and whatever changed drawn anew.
+//
+// A draw of the next frame that is a draw of the shown one moved with the picture (the same
+// texture, unchanged, the same part of it, the target moved by the step) leaves the same pixels
+// where it lands, as long as the draws both frames hold keep their order. Everything else is
+// damage: where each unmatched draw was, moved, and where it is. The places are marked on a grid
+// of small cells, so the work grows with the draws and the screen's cells, never with their pairs.
 
 #include <algorithm>
 #include <cstdint>
@@ -15,13 +21,6 @@ namespace {
 
 // Beyond this share of the screen, drawing the frame whole costs less than the pieces.
 constexpr std::int64_t WHOLE_FRAME_NUMERATOR = 1, WHOLE_FRAME_DENOMINATOR = 2;
-
-// The number of leading draws that make the background: a fill, then opaque copies.
-std::size_t background_end(const std::vector<ScreenDraw>& draws) {
-    std::size_t end = 1;
-    while (end < draws.size() && draws[end].texture && draws[end].opaque) ++end;
-    return end;
-}
 
 bool scaled(const ScreenDraw& draw) {
     int width = 0, height = 0;
@@ -40,105 +39,209 @@ SDL_Rect moved(SDL_Rect rect, SDL_Point by) {
     return rect;
 }
 
-// The same copy of the same unchanged texture, moved by `by`.
-bool same_copy_moved(const ScreenDraw& before, const ScreenDraw& after, SDL_Point by) {
-    const SDL_Rect target = moved(before.target, by);
-    return before.texture == after.texture && SDL_RectEquals(&before.source, &after.source) &&
-           SDL_RectEquals(&target, &after.target);
-}
-
 std::int64_t area(const SDL_Rect& r) {
     return std::int64_t{r.w} * r.h;
 }
 
-// Joins two places where their bounding box is no larger than the two drawn apart (which draw
-// their overlap twice), so a sprite's old and new place, or a sprite on a strip, are drawn once.
-void join_overlapping(std::vector<SDL_Rect>& rects) {
-    for (bool joined = true; joined;) {
-        joined = false;
-        for (std::size_t i = 0; i < rects.size() && !joined; ++i)
-            for (std::size_t j = i + 1; j < rects.size(); ++j) {
-                SDL_Rect both;
-                SDL_UnionRect(&rects[i], &rects[j], &both);
-                if (!SDL_HasIntersection(&rects[i], &rects[j]) || area(both) > area(rects[i]) + area(rects[j]))
-                    continue;
-                rects[i] = both;
-                rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-                joined = true;
-                break;
-            }
-    }
+// What a copy makes, as a number: equal copies have equal numbers.
+std::uint64_t key_hash(const SDL_Texture* texture, const SDL_Rect& source, const SDL_Rect& target) {
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(texture);
+    for (const int v : {source.x, source.y, source.w, source.h, target.x, target.y, target.w, target.h})
+        h = (h ^ static_cast<std::uint32_t>(v)) * 0x100000001B3ull;
+    return h ^ (h >> 29);
 }
+
+// The screen in cells of CELL x CELL pixels; a place marked damaged is drawn whole cell by cell.
+constexpr int CELL = 8;
 
 }  // namespace
 
+void DamageGrid::reset(int width, int height) {
+    if (width == width_ && height == height_) return;
+    width_ = width;
+    height_ = height;
+    cols_ = (width + CELL - 1) / CELL;
+    rows_ = (height + CELL - 1) / CELL;
+    marks_.assign(static_cast<std::size_t>(cols_ + 1) * static_cast<std::size_t>(rows_ + 1), 0);
+}
+
+void DamageGrid::mark(const SDL_Rect& rect) {
+    const SDL_Rect screen{0, 0, width_, height_};
+    SDL_Rect r;
+    if (!SDL_IntersectRect(&rect, &screen, &r)) return;
+    // A corner of each kind in a table of differences: the sums of `places` turn it into counts.
+    const int x0 = r.x / CELL, y0 = r.y / CELL, x1 = (r.x + r.w - 1) / CELL + 1, y1 = (r.y + r.h - 1) / CELL + 1;
+    const auto at = [&](int x, int y) -> int& {
+        return marks_[static_cast<std::size_t>(y) * static_cast<std::size_t>(cols_ + 1) + static_cast<std::size_t>(x)];
+    };
+    ++at(x0, y0);
+    --at(x1, y0);
+    --at(x0, y1);
+    ++at(x1, y1);
+}
+
+void DamageGrid::places(std::vector<SDL_Rect>& places) {
+    const auto stride = static_cast<std::size_t>(cols_ + 1);
+    // One pass: a cell's count is the sum of the differences above and left of it, kept as the
+    // column sums so far plus this row's running sum. The table is cleared on the way.
+    column_.assign(stride, 0);
+    for (int y = 0; y < rows_; ++y) {
+        int running = 0;
+        int* const row = marks_.data() + static_cast<std::size_t>(y) * stride;
+        for (std::size_t x = 0; x < stride; ++x) {
+            running += row[x];
+            column_[x] += running;
+            row[x] = column_[x];
+        }
+    }
+    // Each row's runs of damaged cells; a run equal to one in the row above grows that place down.
+    places.clear();
+    std::vector<std::size_t>& open = open_;  // places reaching the row above, by their left edge
+    std::vector<std::size_t>& still_open = still_open_;
+    open.clear();
+    for (int y = 0; y < rows_; ++y) {
+        still_open.clear();
+        std::size_t k = 0;
+        for (int x = 0; x < cols_;) {
+            if (marks_[y * stride + x] <= 0) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < cols_ && marks_[y * stride + x] > 0) ++x;
+            const int left = start * CELL, right = std::min(x * CELL, width_);
+            const int top = y * CELL, bottom = std::min((y + 1) * CELL, height_);
+            while (k < open.size() && places[open[k]].x < left) ++k;
+            if (k < open.size() && places[open[k]].x == left && places[open[k]].x + places[open[k]].w == right) {
+                places[open[k]].h = bottom - places[open[k]].y;
+                still_open.push_back(open[k]);
+                ++k;
+            } else {
+                still_open.push_back(places.size());
+                places.push_back({left, top, right - left, bottom - top});
+            }
+        }
+        std::swap(open, still_open);
+    }
+    std::fill(marks_.begin(), marks_.end(), 0);
+}
+
 std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
                                   const std::vector<SDL_Texture*>& changed, int width, int height) {
+    DamageFinder finder;
+    return finder.find(shown, next, changed, width, height);
+}
+
+std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
+                                         const std::vector<SDL_Texture*>& changed, int width, int height) {
     if (shown.empty() || next.empty() || shown.front().texture || next.front().texture ||
-        shown.front().color != next.front().color)
+        shown.front().color != next.front().color || width <= 0 || height <= 0)
         return std::nullopt;
-    const std::size_t shown_end = background_end(shown), next_end = background_end(next);
     // A later fill covers the whole screen; a scaled copy drawn in pieces may not round as it
     // does whole.
     for (std::size_t j = 1; j < shown.size(); ++j)
         if (!shown[j].texture) return std::nullopt;
     for (std::size_t i = 1; i < next.size(); ++i)
         if (!next[i].texture || scaled(next[i])) return std::nullopt;
+    std::vector<const SDL_Texture*>& fresh = fresh_;
+    fresh.assign(changed.begin(), changed.end());
+    std::sort(fresh.begin(), fresh.end());
     const auto is_changed = [&](const SDL_Texture* texture) {
-        return std::find(changed.begin(), changed.end(), texture) != changed.end();
+        return std::binary_search(fresh.begin(), fresh.end(), texture);
     };
 
-    // The move: that of the first background copy both frames hold.
+    // The move: that of the first opaque copy (the background) of the next frame that the shown
+    // one also holds, of the same part of the same texture.
     Damage damage;
-    for (std::size_t i = 1; i < next_end && damage.shift.x == 0 && damage.shift.y == 0; ++i)
-        for (std::size_t j = 1; j < shown_end; ++j)
-            if (shown[j].texture == next[i].texture && SDL_RectEquals(&shown[j].source, &next[i].source)) {
-                damage.shift = {next[i].target.x - shown[j].target.x, next[i].target.y - shown[j].target.y};
-                break;
+    {
+        std::vector<std::pair<std::uint64_t, std::size_t>>& first_place = shown_at_;
+        first_place.clear();
+        for (std::size_t j = 1; j < shown.size() && shown[j].opaque; ++j)
+            first_place.emplace_back(key_hash(shown[j].texture, shown[j].source, {}), j);
+        std::sort(first_place.begin(), first_place.end());
+        bool found_one = false;
+        for (std::size_t i = 1; i < next.size() && next[i].opaque && !found_one; ++i) {
+            const std::uint64_t hash = key_hash(next[i].texture, next[i].source, {});
+            for (auto it = std::lower_bound(first_place.begin(), first_place.end(), std::make_pair(hash, std::size_t{0}));
+                 it != first_place.end() && it->first == hash; ++it) {
+                const ScreenDraw& before = shown[it->second];
+                if (before.texture == next[i].texture && SDL_RectEquals(&before.source, &next[i].source)) {
+                    damage.shift = {next[i].target.x - before.target.x, next[i].target.y - before.target.y};
+                    found_one = true;
+                    break;
+                }
             }
+        }
+        // No background of layers (every tile drawn as a picture): the move most of the first
+        // draws that both frames hold at the same place in their lists made.
+        if (!found_one) {
+            std::vector<std::pair<int, int>> votes;
+            for (std::size_t i = 1; i < std::min({next.size(), shown.size(), std::size_t{33}}); ++i)
+                if (next[i].texture == shown[i].texture && SDL_RectEquals(&next[i].source, &shown[i].source))
+                    votes.emplace_back(next[i].target.x - shown[i].target.x, next[i].target.y - shown[i].target.y);
+            std::sort(votes.begin(), votes.end());
+            std::size_t best = 0;
+            for (std::size_t a = 0, b = 0; a < votes.size(); a = b) {
+                for (b = a; b < votes.size() && votes[b] == votes[a]; ++b) {
+                }
+                if (b - a > best) {
+                    best = b - a;
+                    damage.shift = {votes[a].first, votes[a].second};
+                }
+            }
+        }
+    }
     const SDL_Point shift = damage.shift;
     if (std::abs(shift.x) >= width || std::abs(shift.y) >= height) return std::nullopt;
 
-    const SDL_Rect screen{0, 0, width, height};
-    const auto add = [&](const SDL_Rect& rect) {
-        SDL_Rect visible;
-        if (SDL_IntersectRect(&rect, &screen, &visible)) damage.rects.push_back(visible);
-    };
+    DamageGrid& grid = grid_;
+    grid.reset(width, height);
     // What the move uncovers.
-    if (shift.x > 0) add({0, 0, shift.x, height});
-    if (shift.x < 0) add({width + shift.x, 0, -shift.x, height});
-    if (shift.y > 0) add({0, 0, width, shift.y});
-    if (shift.y < 0) add({0, height + shift.y, width, -shift.y});
+    if (shift.x > 0) grid.mark({0, 0, shift.x, height});
+    if (shift.x < 0) grid.mark({width + shift.x, 0, -shift.x, height});
+    if (shift.y > 0) grid.mark({0, 0, width, shift.y});
+    if (shift.y < 0) grid.mark({0, height + shift.y, width, -shift.y});
 
-    // Background copies that the other frame does not hold, moved: where they are now and where
-    // they were. Those both hold must keep their order, in case they overlap.
-    std::size_t last_match = 0;
-    for (std::size_t i = 1; i < next_end; ++i) {
-        std::size_t match = 0;
-        if (!is_changed(next[i].texture))
-            for (std::size_t j = 1; j < shown_end && match == 0; ++j)
-                if (same_copy_moved(shown[j], next[i], shift)) match = j;
-        if (match == 0) {
-            add(next[i].target);
-            continue;
+    // The shown draws by what they become when moved, sorted by a hash of that and then by their
+    // place in the list; each next draw takes the first one after the last taken, so the pairs
+    // keep their order.
+    std::vector<std::pair<std::uint64_t, std::size_t>>& shown_at = shown_at_;
+    shown_at.clear();
+    for (std::size_t j = 1; j < shown.size(); ++j)
+        if (!is_changed(shown[j].texture))
+            shown_at.emplace_back(key_hash(shown[j].texture, shown[j].source, moved(shown[j].target, shift)), j);
+    std::sort(shown_at.begin(), shown_at.end());
+    std::vector<bool>& kept = kept_;
+    kept.assign(shown.size(), false);
+    std::size_t last = 0;
+    for (std::size_t i = 1; i < next.size(); ++i) {
+        const ScreenDraw& draw = next[i];
+        bool found = false;
+        if (!is_changed(draw.texture)) {
+            const std::uint64_t hash = key_hash(draw.texture, draw.source, draw.target);
+            for (auto it = std::lower_bound(shown_at.begin(), shown_at.end(), std::make_pair(hash, last + 1));
+                 it != shown_at.end() && it->first == hash; ++it) {
+                const ScreenDraw& before = shown[it->second];
+                const SDL_Rect target = moved(before.target, shift);
+                if (before.texture == draw.texture && SDL_RectEquals(&before.source, &draw.source) &&
+                    SDL_RectEquals(&target, &draw.target)) {
+                    last = it->second;
+                    kept[last] = true;
+                    found = true;
+                    break;
+                }
+            }
         }
-        if (match < last_match) return std::nullopt;
-        last_match = match;
+        if (!found) grid.mark(draw.target);
     }
-    for (std::size_t j = 1; j < shown_end; ++j) {
-        const bool kept =
-            !is_changed(shown[j].texture) && std::any_of(next.begin() + 1, next.begin() + static_cast<std::ptrdiff_t>(next_end),
-                                                         [&](const ScreenDraw& d) { return same_copy_moved(shown[j], d, shift); });
-        if (!kept) add(moved(shown[j].target, shift));
-    }
-    // Everything over the background: where it was, moved with the picture, and where it is.
-    for (std::size_t j = shown_end; j < shown.size(); ++j) add(moved(shown[j].target, shift));
-    for (std::size_t i = next_end; i < next.size(); ++i) add(next[i].target);
+    for (std::size_t j = 1; j < shown.size(); ++j)
+        if (!kept[j]) grid.mark(moved(shown[j].target, shift));
 
-    join_overlapping(damage.rects);
+    grid.places(damage.rects);
     std::int64_t total = 0;
     for (const SDL_Rect& r : damage.rects) total += area(r);
-    if (total * WHOLE_FRAME_DENOMINATOR > area(screen) * WHOLE_FRAME_NUMERATOR) return std::nullopt;
+    if (total * WHOLE_FRAME_DENOMINATOR > std::int64_t{width} * height * WHOLE_FRAME_NUMERATOR) return std::nullopt;
+    if (damage.rects.size() > MAX_DAMAGE_PLACES) return std::nullopt;
     return damage;
 }
 

@@ -230,6 +230,14 @@ void draw_list(Platform& p, SDL_Surface* surface, const sdl::ScreenDraw* first, 
     if (clip) SDL_RenderSetClipRect(renderer, nullptr);
 }
 
+// Writes `areas` of the frame into the window surface with the block composer, when it can
+// make the frame: no part of it drawn yet, nothing pending in SDL.
+bool compose_frame(Platform& p, SDL_Surface* surface, const std::vector<SDL_Rect>& areas, bool whole) {
+    if (!p.keeps_pixels || !p.compose_frames || p.draws_done != 0 || !surface) return false;
+    SDL_RenderFlush(p.renderer.get());
+    return p.composer.compose(p, surface, p.frame_draws, areas, whole);
+}
+
 // Shows the frame as its damage to the picture on screen, when it has one worth drawing: the
 // server moves the picture, then the damaged places are drawn and sent. False: the frame is to be
 // drawn and presented whole.
@@ -241,12 +249,18 @@ bool show_damage(Platform& p) {
     SDL_Surface* const surface = plain_window_surface(p);
     if (!surface) return false;
     const std::optional<sdl::Damage> damage =
-        sdl::find_damage(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
+        p.damage_finder.find(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
     if (!damage) return false;
-    const sdl::ScreenDraw* const begin = p.frame_draws.data();
-    SDL_Surface* const blocks_into = block_target(p);
-    for (const SDL_Rect& area : damage->rects)
-        draw_list(p, blocks_into, begin, begin + p.frame_draws.size(), area, true);
+    if (!compose_frame(p, surface, damage->rects, false)) {
+        // SDL draws each place with every draw looked at: beyond this many place and draw pairs
+        // the pieces cost more than the whole frame, however small they are.
+        constexpr std::size_t MOST_PAIRS = std::size_t{1} << 17;
+        if (damage->rects.size() * p.frame_draws.size() > MOST_PAIRS) return false;
+        const sdl::ScreenDraw* const begin = p.frame_draws.data();
+        SDL_Surface* const blocks_into = block_target(p);
+        for (const SDL_Rect& area : damage->rects)
+            draw_list(p, blocks_into, begin, begin + p.frame_draws.size(), area, true);
+    }
     SDL_RenderFlush(p.renderer.get());
     const SDL_Point shift = damage->shift;
     if (shift.x != 0 || shift.y != 0) {
@@ -313,7 +327,8 @@ void show_frame(Platform& p) {
         if (show_damage(p)) {
             ++p.frames_moved;
         } else {
-            flush_screen(p);
+            SDL_Surface* const surface = p.keeps_pixels && p.window ? plain_window_surface(p) : nullptr;
+            if (!surface || !compose_frame(p, surface, {SDL_Rect{0, 0, surface->w, surface->h}}, true)) flush_screen(p);
             SDL_RenderPresent(p.renderer.get());
             p.frames_since_whole = 0;
         }
@@ -324,6 +339,8 @@ void show_frame(Platform& p) {
     }
     p.frame_draws.clear();
     p.draws_done = 0;
+    // No draw made so far can copy what was let go of.
+    p.bin.empty();
 }
 
 }  // namespace sdl
@@ -338,6 +355,10 @@ void let_server_move_frames(Platform& p, bool move) {
 
 void skip_unchanged_frames(Platform& p, bool skip) {
     p.skip_unchanged = skip;
+}
+
+void compose_frames(Platform& p, bool compose) {
+    p.compose_frames = compose;
 }
 
 }  // namespace platform

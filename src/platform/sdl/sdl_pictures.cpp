@@ -106,15 +106,41 @@ SurfacePtr load_surface(const std::string& path, std::string& error) {
 
 namespace {
 
+}  // namespace
+
+namespace sdl {
+
+KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) {
+    KeptPixels kept;
+    if (!p.keeps_pixels || !surface || !texture) return kept;
+    // In the texture's own format and blend mode, so SDL's blit from it is the renderer's copy.
+    Uint32 format = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    if (SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0 ||
+        SDL_GetTextureBlendMode(texture, &blend) != 0)
+        return kept;
+    kept.surface = KeptSurfacePtr(SDL_ConvertSurfaceFormat(surface, format, 0), {&p.bin});
+    if (!kept.surface) return kept;
+    SDL_SetSurfaceBlendMode(kept.surface.get(), blend);
+    SDL_SetSurfaceRLE(kept.surface.get(), 0);
+    kept.serial = p.next_pixels_serial++;
+    return kept;
+}
+
+}  // namespace sdl
+
+namespace {
+
 // Decodes a file into a texture of the renderer; null with the reason when it cannot.
-sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& height, std::string& error) {
+sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& height, std::string& error,
+                       sdl::KeptPixels* pixels = nullptr) {
     if (!p.renderer) {
         error = "there is no window to draw in";
         return nullptr;
     }
     const sdl::SurfacePtr surface = sdl::load_surface(path, error);
     if (!surface) return nullptr;
-    sdl::TexturePtr texture(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()));
+    sdl::TexturePtr texture(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()), {&p.bin});
     if (!texture) {
         error = SDL_GetError();
         return nullptr;
@@ -122,6 +148,7 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
     sdl::texture_changed(p, texture.get());
     width = surface->w;
     height = surface->h;
+    if (pixels) *pixels = sdl::keep_pixels(p, surface.get(), texture.get());
     return texture;
 }
 
@@ -139,7 +166,7 @@ const sdl::Picture* find_picture(Platform& p, std::string_view name, std::string
     sdl::Picture picture;
     std::string error;
     const std::string path = p.picture_root + "/images/" + std::string(name);
-    picture.texture = decode(p, path, picture.width, picture.height, error);
+    picture.texture = decode(p, path, picture.width, picture.height, error, &picture.pixels);
     if (!picture.texture) {
         // A preload hands the reason to its caller; a draw says it here. Either way only once.
         if (error_out)
@@ -150,10 +177,17 @@ const sdl::Picture* find_picture(Platform& p, std::string_view name, std::string
     return &p.pictures.emplace(std::string(name), std::move(picture)).first->second;
 }
 
-void copy(Platform& p, SDL_Texture* texture, int x, int y, int width, int height, SDL_Rect source = {}) {
+void copy(Platform& p, SDL_Texture* texture, int x, int y, int width, int height, SDL_Rect source = {},
+          const sdl::KeptPixels* pixels = nullptr, int layer = 0) {
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     SDL_GetTextureBlendMode(texture, &blend);
-    sdl::draw_on_screen(p, {texture, source, {x, y, width, height}, 0, blend == SDL_BLENDMODE_NONE});
+    sdl::ScreenDraw draw{texture, source, {x, y, width, height}, 0, blend == SDL_BLENDMODE_NONE};
+    if (pixels && pixels->surface) {
+        draw.pixels = pixels->surface.get();
+        draw.pixels_serial = pixels->serial;
+    }
+    draw.layer = layer;
+    sdl::draw_on_screen(p, draw);
 }
 
 // The title picture's entry, brought up to date with the file; null when there is no picture.
@@ -166,10 +200,7 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     const std::optional<posix::FileStamp> stamp = posix::file_stamp(path);
     if (!stamp || !p.renderer) {
         // Forgotten, so that a file which appears later is decoded.
-        if (found != p.picture_files.end()) {
-            sdl::flush_screen(p);
-            p.picture_files.erase(found);
-        }
+        if (found != p.picture_files.end()) p.picture_files.erase(found);
         return nullptr;
     }
     const bool fresh = found == p.picture_files.end();
@@ -178,8 +209,7 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     if (fresh || entry.file_size != stamp->size || entry.modified_ns != stamp->modified_ns) {
         // A file that does not decode is kept as such too, until it changes.
         std::string reason;
-        sdl::flush_screen(p);
-        entry.texture = decode(p, path, entry.width, entry.height, reason);
+        entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels);
         entry.file_size = stamp->size;
         entry.modified_ns = stamp->modified_ns;
     }
@@ -196,14 +226,14 @@ void fill_screen(Platform& p, Color color) {
 void draw_picture(Platform& p, std::string_view name, double x, double y) {
     const sdl::Picture* picture = find_picture(p, name, nullptr);
     if (!picture || !picture->texture) return;
-    copy(p, picture->texture.get(), to_pixel(x), to_pixel(y), picture->width, picture->height);
+    copy(p, picture->texture.get(), to_pixel(x), to_pixel(y), picture->width, picture->height, {}, &picture->pixels);
 }
 
 void draw_picture_centred(Platform& p, std::string_view name, double cx, double cy) {
     const sdl::Picture* picture = find_picture(p, name, nullptr);
     if (!picture || !picture->texture) return;
     copy(p, picture->texture.get(), to_pixel(cx) - picture->width / 2, to_pixel(cy) - picture->height / 2,
-         picture->width, picture->height);
+         picture->width, picture->height, {}, &picture->pixels);
 }
 
 std::optional<Layer> make_layer(Platform& p, Size size) {
@@ -220,7 +250,7 @@ std::optional<Layer> make_layer(Platform& p, Size size) {
         SDL_GetRendererInfo(p.renderer.get(), &info) == 0 && std::string_view(info.name) == "software";
     const int texture_width = software && size.width % 2 == 0 ? size.width + 1 : size.width;
     sdl::TexturePtr texture(
-        SDL_CreateTexture(p.renderer.get(), format, SDL_TEXTUREACCESS_TARGET, texture_width, size.height));
+        SDL_CreateTexture(p.renderer.get(), format, SDL_TEXTUREACCESS_TARGET, texture_width, size.height), {&p.bin});
     if (!texture) return std::nullopt;
     SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_NONE);
     sdl::texture_changed(p, texture.get());
@@ -284,11 +314,13 @@ int PixelBlocks::add(const Uint32* rows, std::size_t pitch) {
         id = static_cast<int>(uses_.size());
         uses_.push_back(0);
         hashes_.push_back(0);
+        generations_.push_back(0);
         pixels_.resize(pixels_.size() + PIXELS);
     }
     std::memcpy(pixels_.data() + static_cast<std::size_t>(id) * PIXELS, scratch_.data(), bytes.size());
     uses_[static_cast<std::size_t>(id)] = 1;
     hashes_[static_cast<std::size_t>(id)] = hash;
+    ++generations_[static_cast<std::size_t>(id)];
     by_hash_.emplace(hash, id);
     return id;
 }
@@ -305,8 +337,10 @@ void PixelBlocks::release(int id) {
     free_.push_back(id);
 }
 
+// The block composer's kept blocks name blocks by id: it is cleared with them.
 void PixelBlocks::clear() {
     pixels_.clear();
+    generations_.clear();
     uses_.clear();
     hashes_.clear();
     free_.clear();
@@ -317,7 +351,6 @@ void PixelBlocks::clear() {
 
 void free_layer(Platform& p, Layer layer) {
     if (sdl::Layer* found = find_layer(p, layer)) {
-        sdl::flush_screen(p);
         release_blocks(p, *found);
         *found = {};
     }
@@ -339,7 +372,7 @@ void begin_layer(Platform& p, Layer layer) {
 
 void end_layer(Platform& p) {
     if (!p.renderer) return;
-    if (p.copies_own_rows && p.composing) {
+    if ((p.copies_own_rows || p.keeps_pixels) && p.composing) {
         // Read once here, so that every frame showing the layer copies from plain memory.
         for (sdl::Layer& layer : p.layers)
             if (layer.texture.get() == p.composing) keep_blocks(p, layer);
@@ -350,12 +383,19 @@ void end_layer(Platform& p) {
 
 void draw_layer(Platform& p, Layer layer, int x, int y) {
     if (const sdl::Layer* found = find_layer(p, layer))
-        copy(p, found->texture.get(), x, y, found->width, found->height, {0, 0, found->width, found->height});
+        copy(p, found->texture.get(), x, y, found->width, found->height, {0, 0, found->width, found->height}, nullptr,
+             layer.id);
 }
 
 bool preload_picture(Platform& p, std::string_view name, std::string& error) {
     const sdl::Picture* picture = find_picture(p, name, &error);
     return picture && picture->texture;
+}
+
+std::optional<Size> picture_size(Platform& p, std::string_view name) {
+    const sdl::Picture* picture = find_picture(p, name, nullptr);
+    if (!picture || !picture->texture) return std::nullopt;
+    return Size{picture->width, picture->height};
 }
 
 std::optional<Size> load_picture_file(Platform& p, const std::string& path) {
@@ -366,7 +406,7 @@ std::optional<Size> load_picture_file(Platform& p, const std::string& path) {
 
 void draw_picture_file(Platform& p, const std::string& path, int x, int y) {
     if (const sdl::PictureFile* picture = find_picture_file(p, path))
-        copy(p, picture->texture.get(), x, y, picture->width, picture->height);
+        copy(p, picture->texture.get(), x, y, picture->width, picture->height, {}, &picture->pixels);
 }
 
 }  // namespace platform

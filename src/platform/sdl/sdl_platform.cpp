@@ -29,6 +29,8 @@ Platform::~Platform() {
     layers.clear();
     pictures.clear();
     picture_files.clear();
+    composer.clear();
+    bin.empty();
     pads.clear();
     scroller.reset();
     renderer.reset();
@@ -147,16 +149,19 @@ bool open_window(Platform& p, Size size, std::string& error) {
     p.composing = nullptr;
     sdl::screen_changed(p);
     p.layers.clear();
+    p.composer.clear();
     p.blocks.clear();
     p.pictures.clear();
     p.picture_files.clear();
     p.texts.clear();
+    p.bin.empty();  // before the renderer they belong to goes
     SDL_RendererInfo info{};
     // FOUR_FIGURES_TILE_CACHE=0 draws every tile every frame, to compare the two pictures.
     const char* cache = SDL_getenv("FOUR_FIGURES_TILE_CACHE");
     p.layers_work = SDL_GetRendererInfo(renderer.get(), &info) == 0 && (info.flags & SDL_RENDERER_TARGETTEXTURE) &&
                     !hint_is_off(cache);
     p.copies_own_rows = p.layers_work && std::string_view(info.name) == "software" && screen_outgrows_cache(size);
+    p.keeps_pixels = std::string_view(info.name) == "software";
     p.renderer = std::move(renderer);
     p.window = std::move(window);
     // The server can move what is on screen only where the window surface is the window's own

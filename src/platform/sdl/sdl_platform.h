@@ -36,5 +36,8 @@ FrameCounts frame_counts(Platform& p);
 void let_server_move_frames(Platform& p, bool move);
 // Whether an unchanged frame is left out (the default); benchmarks of drawing turn it off.
 void skip_unchanged_frames(Platform& p, bool skip);
+// Whether the software renderer's frames are made by the platform from kept blocks (the
+// default); false lets SDL draw each one, to compare the two.
+void compose_frames(Platform& p, bool compose);
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
-// The SDL platform's state, shared by the files of this folder only. Every SDL resource is owned
-// by a unique_ptr with its own deleter; the destructor shuts the libraries down in order.
+// The SDL platform's state, shared by the files of this folder only, in rooms by concern (see
+// Platform below). Every SDL resource is owned by a unique_ptr with its own deleter; the
+// destructor shuts the libraries down in order.
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -30,8 +31,46 @@ struct Deleter {
 
 using WindowPtr = std::unique_ptr<SDL_Window, Deleter<SDL_Window, SDL_DestroyWindow>>;
 using RendererPtr = std::unique_ptr<SDL_Renderer, Deleter<SDL_Renderer, SDL_DestroyRenderer>>;
-using TexturePtr = std::unique_ptr<SDL_Texture, Deleter<SDL_Texture, SDL_DestroyTexture>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_Surface, SDL_FreeSurface>>;
+
+// Pictures given up while the frame being made may still copy them: a frame keeps its draws in a
+// list until it is shown, so a picture the game lets go of is destroyed only after that (or
+// before its renderer goes).
+class PictureBin {
+public:
+    PictureBin() = default;
+    PictureBin(const PictureBin&) = delete;
+    PictureBin& operator=(const PictureBin&) = delete;
+    ~PictureBin() { empty(); }
+    void retire(SDL_Texture* texture) { textures_.push_back(texture); }
+    void retire(SDL_Surface* surface) { surfaces_.push_back(surface); }
+    void empty() {
+        for (SDL_Texture* texture : textures_) SDL_DestroyTexture(texture);
+        for (SDL_Surface* surface : surfaces_) SDL_FreeSurface(surface);
+        textures_.clear();
+        surfaces_.clear();
+    }
+
+private:
+    std::vector<SDL_Texture*> textures_;
+    std::vector<SDL_Surface*> surfaces_;
+};
+
+// Frees into its bin; a pointer made without one frees at once.
+template <typename T, void (*Free)(T*)>
+struct BinDeleter {
+    PictureBin* bin = nullptr;
+    void operator()(T* resource) const {
+        if (!resource) return;
+        if (bin)
+            bin->retire(resource);
+        else
+            Free(resource);
+    }
+};
+// Every texture the frame may copy, and the pixels kept beside it, go through the bin.
+using TexturePtr = std::unique_ptr<SDL_Texture, BinDeleter<SDL_Texture, SDL_DestroyTexture>>;
+using KeptSurfacePtr = std::unique_ptr<SDL_Surface, BinDeleter<SDL_Surface, SDL_FreeSurface>>;
 using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_Font, TTF_CloseFont>>;
 using ChunkPtr = std::unique_ptr<Mix_Chunk, Deleter<Mix_Chunk, Mix_FreeChunk>>;
 using MusicPtr = std::unique_ptr<Mix_Music, Deleter<Mix_Music, Mix_FreeMusic>>;
@@ -43,11 +82,19 @@ struct StringHash {
     std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
+// A texture's pixels kept in memory as well, for frames the platform composes itself; the
+// serial is never given to other pixels.
+struct KeptPixels {
+    KeptSurfacePtr surface;
+    std::uint64_t serial = 0;
+};
+
 // A picture found by name; a null texture is one that could not be loaded and draws as nothing.
 struct Picture {
     TexturePtr texture;
     int width = 0;
     int height = 0;
+    KeptPixels pixels;
 };
 
 // A picture read by file path, with what the file was like when it was decoded.
@@ -58,6 +105,7 @@ struct PictureFile {
     std::uint64_t file_size = 0;
     std::int64_t modified_ns = 0;
     std::uint64_t checked_in_frame = 0;
+    KeptPixels pixels;
 };
 
 // Rendered text is found by font, colour and text; the view form searches without allocating.
@@ -93,6 +141,7 @@ struct RenderedText {
     TexturePtr texture;
     int width = 0;
     int height = 0;
+    KeptPixels pixels;
 };
 
 // The largest file of each kind the platform reads, and the largest picture it decodes: a
@@ -107,6 +156,10 @@ inline constexpr std::size_t FONT_FILE_LIMIT = std::size_t{32} << 20;
 // A picture file decoded, once its header promised a size within the limits; null with the
 // reason when it cannot be.
 SurfacePtr load_surface(const std::string& path, std::string& error);
+
+// A copy of a texture's pixels for the block composer, made from the surface it was made from;
+// empty where the platform composes no frames.
+KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture);
 
 // Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
@@ -140,8 +193,11 @@ public:
     void release(int id);
     void clear();
     const Uint32* block(int id) const { return pixels_.data() + static_cast<std::size_t>(id) * PIXELS; }
+    // Counts the times a slot was taken: an id with its generation names one picture for good.
+    std::uint32_t generation(int id) const { return generations_[static_cast<std::size_t>(id)]; }
 
 private:
+    std::vector<std::uint32_t> generations_;
     std::vector<Uint32> pixels_;  // block i at i * PIXELS
     std::vector<int> uses_;       // 0: a free slot
     std::vector<std::size_t> hashes_;
@@ -158,6 +214,54 @@ struct BlockCopy {
     int layer_x = 0, layer_y = 0;
 };
 
+struct ScreenDraw;
+
+// Under the software renderer, a frame made by the platform itself from 64-pixel blocks aligned
+// with the layers' own: each block of the screen is the layer block below it with the sprites
+// over it blended in, and a block of the same layer block and the same sprites at the same
+// places is blended once and kept. A screen full of coins, or of labels, is then a screen of a
+// few blocks copied, however many sprites it holds; a sprite that moves is blended anew, as SDL
+// would.
+class BlockComposer {
+public:
+    static constexpr int SIDE = PixelBlocks::SIDE;
+    // Composed blocks kept at most (16 KiB each); beyond, a block is blended for the frame only.
+    static constexpr std::size_t KEPT_LIMIT = 2048;
+
+    // Writes `areas` of `surface` as `draws` would draw them, and true; false, having written
+    // nothing, when a draw is not one it can make (a copy scaled, of pixels not kept, a layer off
+    // the others' grid): SDL is to draw the frame.
+    // `whole`: the areas are the whole screen; else they are damage, and false as well when too
+    // few of the blocks they need are kept.
+    bool compose(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws,
+                 const std::vector<SDL_Rect>& areas, bool whole);
+    void clear();
+    std::size_t kept() const { return entries_.size() - free_.size(); }
+
+private:
+    struct Entry {
+        std::vector<std::uint64_t> key;
+        std::vector<Uint32> pixels;
+        std::uint64_t used = 0;  // the frame it was last used in
+    };
+    const Uint32* block_pixels(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws, std::size_t b,
+                               int left, int top, std::size_t scratch_slot, bool only_kept);
+
+    std::vector<Entry> entries_;
+    std::vector<std::size_t> free_;
+    std::unordered_multimap<std::uint64_t, std::size_t> by_hash_;
+    std::uint64_t frame_ = 0;
+    // Per frame: each block's base (a block id, or -1 for the fill), the draw that laid it, and
+    // the sprites over it (indexes into the frame's draws, `first_[b]` to `first_[b + 1]`).
+    std::vector<int> base_;
+    std::vector<std::size_t> base_draw_, first_, sprites_, cursor_, in_scratch_;
+    std::vector<const Uint32*> made_;
+    std::vector<char> looked_;
+    std::vector<Uint32> fill_block_, scratch_;
+    SurfacePtr target_;  // a block being blended, over the pixels of wherever it goes
+    std::vector<std::uint64_t> key_;
+};
+
 // One draw onto the screen, kept until the frame is shown: a frame whose list equals the last
 // shown one is the same picture, and is neither drawn nor presented again.
 struct ScreenDraw {
@@ -166,6 +270,11 @@ struct ScreenDraw {
     SDL_Rect target{};
     Uint32 color = 0;     // a fill's colour, 0xRRGGBB
     bool opaque = false;  // a copy without blending: it hides whatever lay below
+    // The texture's pixels in memory, when the platform keeps them (see BlockComposer), with the
+    // number that names those pixels for good; or the layer copied (its handle), 0 for none.
+    const SDL_Surface* pixels = nullptr;
+    std::uint64_t pixels_serial = 0;
+    int layer = 0;
     friend bool operator==(const ScreenDraw& a, const ScreenDraw& b) {
         return a.texture == b.texture && a.color == b.color && a.opaque == b.opaque &&
                SDL_RectEquals(&a.source, &b.source) && SDL_RectEquals(&a.target, &b.target);
@@ -173,19 +282,52 @@ struct ScreenDraw {
 };
 
 // What of the picture on screen the next frame keeps, when it is that picture moved by whole
-// pixels with some places drawn anew: the move, then the places, each drawn whole.
+// pixels with some places drawn anew: the move, then the places (which do not overlap), each
+// drawn whole.
 struct Damage {
     SDL_Point shift{};
     std::vector<SDL_Rect> rects;
 };
 
+// At most this many places a frame; more, and the frame is drawn whole.
+inline constexpr std::size_t MAX_DAMAGE_PLACES = 512;
+
+// Rectangles of a screen gathered into places that do not overlap, in proportion to the
+// rectangles and the screen's cells (of 8 pixels a side) however many overlap.
+class DamageGrid {
+public:
+    void reset(int width, int height);  // cleared already; keeps its room for the same size
+    void mark(const SDL_Rect& rect);    // clipped to the screen
+    // The cells marked, as rectangles cut from the screen's rows of cells, and the grid cleared.
+    void places(std::vector<SDL_Rect>& places);
+
+private:
+    int width_ = 0, height_ = 0, cols_ = 0, rows_ = 0;
+    std::vector<int> marks_;  // (cols_ + 1) x (rows_ + 1) differences
+    std::vector<int> column_;
+    std::vector<std::size_t> open_, still_open_;
+};
+
 // The damage from the frame on screen (`shown`) to the `next`, on a screen of `width` x `height`;
-// none when the next frame is better drawn whole. Both frames must start with the same fill and
-// lay opaque copies over it (the background) before anything else; the background moves as one,
-// and whatever else either frame holds is drawn anew, as is a copy of a texture in `changed`
-// (composed or made since the picture on screen was drawn) or a copy that is scaled.
+// none when the next frame is better drawn whole. Both frames must start with the same fill of
+// the screen and hold no other fill nor a scaled copy. The picture moves as its background does
+// (the first opaque copy of the next frame that the shown one holds); a copy of both frames moved
+// with it stays, and the rest is drawn anew, as is a copy of a texture in `changed` (composed or
+// made since the picture on screen was drawn).
 std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
                                   const std::vector<SDL_Texture*>& changed, int width, int height);
+// The same, with its working room kept from one frame to the next.
+class DamageFinder {
+public:
+    std::optional<Damage> find(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
+                               const std::vector<SDL_Texture*>& changed, int width, int height);
+
+private:
+    DamageGrid grid_;
+    std::vector<const SDL_Texture*> fresh_;
+    std::vector<std::pair<std::uint64_t, std::size_t>> shown_at_;
+    std::vector<bool> kept_;
+};
 
 // The X server's copy within the game's window (see sdl_x11.cpp); none off X11.
 struct WindowScroller;
@@ -219,76 +361,100 @@ struct Pad {
     ControllerPtr controller;
 };
 
-}  // namespace platform::sdl
+// The platform's state in rooms, one a concern, each kept by the files of its concern; the
+// Platform is made of them.
 
-namespace platform {
-
-struct Platform {
-    Platform() = default;
-    Platform(const Platform&) = delete;
-    Platform& operator=(const Platform&) = delete;
-    ~Platform();
-
-    // What has been started, so that the destructor stops exactly that.
-    bool sdl_started = false;
-    bool image_started = false;
-    bool text_started = false;
-    bool audio_started = false;
-    bool mixer_open = false;
-
-    sdl::WindowPtr window;
-    sdl::RendererPtr renderer;
+// The window and the frame: what is drawn onto the screen this frame and what was shown.
+struct WindowRoom {
+    WindowPtr window;
+    RendererPtr renderer;
+    PictureBin bin;  // emptied after each frame shown
     std::string icon_path;
-
-    std::vector<sdl::Layer> layers;    // handle = index + 1
-    SDL_Texture* composing = nullptr;  // the layer between begin_layer and end_layer
-    bool layers_work = false;          // the renderer draws into textures, and the player did not turn it off
-    bool copies_own_rows = false;      // the software renderer: layers are kept as blocks too
-    sdl::PixelBlocks blocks;
-    std::vector<Uint32> read_back;  // a layer's pixels on their way into blocks
-    // Reused by every frame: the block copies being made, and a screen row put together.
-    std::vector<sdl::BlockCopy> block_run;
-    std::vector<Uint32> frame_row;
-    std::vector<std::pair<int, int>> frame_spans;
-
-    std::string picture_root;
-    std::unordered_map<std::string, sdl::Picture, sdl::StringHash, std::equal_to<>> pictures;
-    std::unordered_map<std::string, sdl::PictureFile, sdl::StringHash, std::equal_to<>> picture_files;
-
-    // The font files' bytes, which SDL_ttf reads from for as long as the fonts live.
-    std::vector<std::unique_ptr<std::string>> font_bytes;
-    std::vector<sdl::FontPtr> fonts;  // handle = index + 1
-    std::unordered_map<sdl::TextKey, sdl::RenderedText, sdl::TextKeyHash, sdl::TextKeyEqual> texts;
-    std::string text_buffer;  // SDL_ttf wants terminated strings; reused so drawing allocates nothing
-
-    std::vector<sdl::ChunkPtr> effects;  // handle = index + 1
-    std::string music_bytes;             // the track's file, which the mixer streams from while it plays
-    sdl::MusicPtr music;
-    std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
-
     // This frame's draws onto the screen (the first `draws_done` of them already drawn), and the
     // last frame's that was presented.
-    std::vector<sdl::ScreenDraw> frame_draws, shown_draws;
+    std::vector<ScreenDraw> frame_draws, shown_draws;
     std::size_t draws_done = 0;
     bool screen_stale = true;
     std::vector<SDL_Texture*> changed_textures;  // since the last frame presented
     bool skip_unchanged = true;
     std::uint64_t frames_presented = 0, frames_unchanged = 0, frames_moved = 0;
-    // Under the software renderer on X11: the server moves the picture on screen, and a frame
-    // draws and sends only its damage. The surface then holds only the places drawn; every
-    // `FULL_FRAME_EVERY` frames one is drawn whole anyway, so nothing the server could not copy
-    // stays on screen for long.
+    std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
+};
+
+// Pictures by name and by file, the layers the game composes, and the blocks both are kept as.
+struct PictureRoom {
+    std::vector<Layer> layers;         // handle = index + 1
+    SDL_Texture* composing = nullptr;  // the layer between begin_layer and end_layer
+    bool layers_work = false;          // the renderer draws into textures, and the player did not turn it off
+    bool copies_own_rows = false;      // the software renderer on a large screen: layers are kept as blocks too
+    bool keeps_pixels = false;         // the software renderer: pictures and texts are kept in memory too
+    PixelBlocks blocks;
+    BlockComposer composer;
+    bool compose_frames = true;            // false: SDL draws every frame (to compare the two)
+    std::uint64_t next_pixels_serial = 1;  // for KeptPixels
+    std::vector<Uint32> read_back;         // a layer's pixels on their way into blocks
+    // Reused by every frame: the block copies being made, and a screen row put together.
+    std::vector<BlockCopy> block_run;
+    std::vector<Uint32> frame_row;
+    std::vector<std::pair<int, int>> frame_spans;
+
+    std::string picture_root;
+    std::unordered_map<std::string, Picture, StringHash, std::equal_to<>> pictures;
+    std::unordered_map<std::string, PictureFile, StringHash, std::equal_to<>> picture_files;
+};
+
+struct TextRoom {
+    bool text_started = false;
+    // The font files' bytes, which SDL_ttf reads from for as long as the fonts live.
+    std::vector<std::unique_ptr<std::string>> font_bytes;
+    std::vector<FontPtr> fonts;  // handle = index + 1
+    std::unordered_map<TextKey, RenderedText, TextKeyHash, TextKeyEqual> texts;
+    std::string text_buffer;  // SDL_ttf wants terminated strings; reused so drawing allocates nothing
+};
+
+struct SoundRoom {
+    bool audio_started = false;
+    bool mixer_open = false;
+    std::vector<ChunkPtr> effects;  // handle = index + 1
+    std::string music_bytes;        // the track's file, which the mixer streams from while it plays
+    MusicPtr music;
+    std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
+};
+
+// Under the software renderer on X11: the server moves the picture on screen, and a frame draws
+// and sends only its damage. The surface then holds only the places drawn; every
+// `FULL_FRAME_EVERY` frames one is drawn whole anyway, so nothing the server could not copy stays
+// on screen for long.
+struct MoveRoom {
     static constexpr int FULL_FRAME_EVERY = 120;
     // After a move the server could not copy whole, the frames are drawn whole for this long.
     static constexpr int PAUSE_AFTER_HIDDEN = 60;
-    sdl::ScrollerPtr scroller;
+    ScrollerPtr scroller;
+    DamageFinder damage_finder;
     bool server_moves = true;  // false: every frame is drawn and sent whole
     int frames_since_whole = 0;
     int moves_paused = 0;
+};
 
-    std::vector<sdl::Pad> pads;
+struct InputRoom {
+    std::vector<Pad> pads;
     std::optional<HeldKeys> scripted_held;  // a replay's keys, in place of the keyboard's
-    std::uint64_t frame = 0;                // counts frames of the loop, so per-frame checks run once a frame
+};
+
+}  // namespace platform::sdl
+
+namespace platform {
+
+struct Platform : sdl::WindowRoom, sdl::PictureRoom, sdl::TextRoom, sdl::SoundRoom, sdl::MoveRoom, sdl::InputRoom {
+    Platform() = default;
+    Platform(const Platform&) = delete;
+    Platform& operator=(const Platform&) = delete;
+    ~Platform();
+
+    // What has been started, so that the destructor stops exactly that (the text and sound rooms
+    // keep their own).
+    bool sdl_started = false;
+    bool image_started = false;
 };
 
 }  // namespace platform

@@ -22,12 +22,12 @@ int point_size_for(int requested_size) {
     }
 }
 
-TTF_Font* font_of(Platform& p, Font font) {
+TTF_Font* font_of(const sdl::TextRoom& p, Font font) {
     if (font.id < 1 || static_cast<std::size_t>(font.id) > p.fonts.size()) return nullptr;
     return p.fonts[static_cast<std::size_t>(font.id - 1)].get();
 }
 
-const char* terminated(Platform& p, std::string_view text) {
+const char* terminated(sdl::TextRoom& p, std::string_view text) {
     p.text_buffer.assign(text);
     return p.text_buffer.c_str();
 }
@@ -88,18 +88,18 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
         const sdl::SurfacePtr surface(
             TTF_RenderUTF8_Blended(face, terminated(p, text), SDL_Color{color.r, color.g, color.b, 255}));
         if (!surface) return;
-        sdl::RenderedText rendered{sdl::TexturePtr(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get())),
-                                   surface->w, surface->h};
+        sdl::RenderedText rendered{sdl::TexturePtr(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()), {&p.bin}),
+                                   surface->w, surface->h, {}};
         if (!rendered.texture) return;
-        if (p.texts.size() >= sdl::TEXT_CACHE_LIMIT) {
-            sdl::flush_screen(p);
-            p.texts.clear();
-        }
+        rendered.pixels = sdl::keep_pixels(p, surface.get(), rendered.texture.get());
+        if (p.texts.size() >= sdl::TEXT_CACHE_LIMIT) p.texts.clear();
         sdl::texture_changed(p, rendered.texture.get());
         found = p.texts.emplace(sdl::TextKey{font.id, key.color, std::string(text)}, std::move(rendered)).first;
     }
-    sdl::draw_on_screen(p,
-                        {found->second.texture.get(), {}, {x, y, found->second.width, found->second.height}, 0, false});
+    sdl::ScreenDraw draw{found->second.texture.get(), {}, {x, y, found->second.width, found->second.height}, 0, false};
+    draw.pixels = found->second.pixels.surface.get();
+    draw.pixels_serial = found->second.pixels.serial;
+    sdl::draw_on_screen(p, draw);
 }
 
 }  // namespace platform
