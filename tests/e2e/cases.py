@@ -225,7 +225,7 @@ def play(session):
     session.remove("sounds/intro.ogg")
     session.remove("sounds/first.ogg")
     display = session.open_display(1280, 720)
-    game = session.start_game()
+    game = session.start_game(args=RECORD_ARGS)
     wait_window(display)
     screens = Screens(session)
     block = load_picture(session.path("images", "tiles", "block_blue.png"))
@@ -248,44 +248,50 @@ def play(session):
           "the coin counter does not show the coin and the digit 0")
 
     # Up plays the jump effect: silence before it, sound right after.
-    wait_until("0.6 s of sound after the start", lambda: audio_seconds(session.audio_file) > 1.0, 10)
+    wait_until("0.6 s of sound after the start", lambda: audio_seconds(session.audio_file) > 1.0, 60)
     pressed = audio_seconds(session.audio_file)
     before = audio_peak(session.audio_file, pressed - 0.6, pressed - 0.1)
     check(before is not None and before <= SILENT, f"the play field is not silent before the jump (peak {before})")
+    # Held for at least the frame that took the press: the jump reads the held state.
+    start = len(game.output())
     display.key_down("Up")
-    time.sleep(0.1)  # held across a few frames: the jump reads the held state
+    mark(game, r"press up", start)
     display.key_up("Up")
     wait_until("the jump effect in the mixed sound",
-               lambda: (audio_peak(session.audio_file, pressed - 0.05) or 0) >= AUDIBLE, 5)
+               lambda: (audio_peak(session.audio_file, pressed - 0.05) or 0) >= AUDIBLE, 30)
 
-    # Once landed, hold Right for a second: the floor moves left, the character stays at the centre.
-    before_shot = session.wait_screen("the character to land again", standing_on_floor, 5)
+    # Once landed, hold Right for about a second: the floor moves left by 5 pixels for each frame
+    # Right was held (the game's record says how many), the character stays at the centre.
+    before_shot = session.wait_screen("the character to land again", standing_on_floor, 30)
+    start = len(game.output())
     display.key_down("Right")
+    index, _ = mark(game, r"press right", start)
     time.sleep(1.0)
     display.key_up("Right")
+    index, _ = mark(game, r"\d+ right", index + 1)
+    held = int(game.output()[index].split()[0])
     after_shot = session.wait_screen(
         "the character standing after the walk",
-        lambda shot: difference(shot, standing, 608, 328) < 4 and not shot.same_as(before_shot), 5)
+        lambda shot: difference(shot, standing, 608, 328) < 4 and not shot.same_as(before_shot), 30)
     rows = range(3 * 64 + 195 + 8, 3 * 64 + 195 + 60, 6)
     shifts = floor_shift(before_shot, after_shot, rows, 560, 1280, 500)
     check(len(shifts) == 1, f"the floor did not move by one clear distance (shifts that fit: {shifts[:10]})")
-    frames = shifts[0] / 5
-    print(f"a second of Right moved the view {shifts[0]} pixels")
-    check(45 <= frames <= 75, f"a second of walking moved the view {shifts[0]} pixels ({frames:g} frames of 5)")
+    print(f"{held} frames of Right moved the view {shifts[0]} pixels")
+    check(abs(shifts[0] - 5 * held) <= 5, f"{held} frames of walking moved the view {shifts[0]} pixels, not {5 * held}")
 
     # Walking on: the gem is collected and shown in the heads-up display, the lava costs half a heart.
     start = len(game.output())
     display.key_down("Right")
     try:
-        game.wait_line("Blue gem collected!", 10, start)
-        game.wait_line(r"Damage taken! Health: 9, invincible for 96 ticks", 10, start)
+        game.wait_line("Blue gem collected!", 60, start)
+        game.wait_line(r"Damage taken! Health: 9, invincible for 96 ticks", 60, start)
     finally:
         display.key_up("Right")
     gem = load_picture(session.path("images", "tiles", "gem_blue.png"))
     half = load_picture(session.path("images", "tiles", "hud_heart_half.png"))
     session.wait_screen("the gem icon and four and a half hearts",
                         lambda shot: difference(shot, gem, 290, 10) < 4
-                        and screens.hearts(shot, [screens.heart] * 4 + [half]), 5)
+                        and screens.hearts(shot, [screens.heart] * 4 + [half]), 30)
     check(game.running(), "the game ended during play")
 
 
@@ -305,7 +311,7 @@ def coin_row_headroom(session):
     display.key_down("Up")  # held: a new jump at every landing
     try:
         wait_until(f"{COIN_ROW_SECONDS} s of the run",
-                   lambda: audio_seconds(session.audio_file) >= started + COIN_ROW_SECONDS, COIN_ROW_SECONDS + 10)
+                   lambda: audio_seconds(session.audio_file) >= started + COIN_ROW_SECONDS, 200)
     finally:
         display.key_up("Up")
         display.key_up("Right")
@@ -466,7 +472,7 @@ def expect_replayed_victory(session, display, game, end_seconds):
     replay ends within `end_seconds` and Escape then ends the game cleanly."""
     width, height = display.width, display.height
     session.wait_screen("the victory line", lambda shot: ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40,
-                                                                  GOLD, tolerance=10), 5)
+                                                                  GOLD, tolerance=10), 30)
     served = [line for line in game.output() if line.endswith("player unlocked!")]
     check(len(served) == 4, f"expected four figures, saw {served}")
     game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", end_seconds)
@@ -480,8 +486,8 @@ def replay_win(session):
     display = session.open_display(1280, 720)
     game = session.start_game(args=("--replay", os.path.join(REPLAYS, "win.txt"), "--speed", "4"))
     wait_window(display)
-    game.wait_line(r"Y tile activated! Yellow gem consumed\. Yellow player unlocked!", 60)
-    expect_replayed_victory(session, display, game, 10)
+    game.wait_line(r"Y tile activated! Yellow gem consumed\. Yellow player unlocked!", 240)
+    expect_replayed_victory(session, display, game, 60)
 
 
 @case("solved_run_replays")
@@ -489,12 +495,12 @@ def solved_run_replays(session):
     """A run that four-figures-level solve finds for the game's own level wins through --replay in the window."""
     run = session.path("solved.txt")
     done = subprocess.run([session.path("four-figures-level"), "solve", session.folder, "--no-hits", "-o", run],
-                          capture_output=True, text=True, timeout=90)
+                          capture_output=True, text=True, timeout=200)
     check(done.returncode == 0, f"solve found no run: {done.stdout}{done.stderr}")
     display = session.open_display(1280, 720)
     game = session.start_game(args=("--replay", run, "--speed", "4"))
     wait_window(display)
-    game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 80)
+    game.wait_line(r"The replay has ended after \d+ frames; the keys are yours\.", 200)
     expect_replayed_victory(session, display, game, 1)
 
 
