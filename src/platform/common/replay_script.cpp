@@ -221,7 +221,11 @@ std::string write_script(const Script& script) {
                 std::string keys;
                 for (auto [held, name] :
                      {std::pair{step.held.up, "up"}, {step.held.left, "left"}, {step.held.right, "right"}})
-                    if (held) keys += (keys.empty() ? "" : "+") + std::string(name);
+                    if (held) {
+                        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "+" + string.
+                        if (!keys.empty()) keys += '+';
+                        keys += name;
+                    }
                 out += std::to_string(step.frames) + " " + (keys.empty() ? "-" : keys) + "\n";
                 break;
             }
