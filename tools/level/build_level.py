@@ -69,8 +69,8 @@ def pit(c0, c1, hazard):
 # The sky over everything from the cellar's hill to the east mountain, and the two mountains
 # that close the world at the sides.
 air(0, 30, FLOOR - 1, 167)
-for c in range(0, 30):      # the west mountain: its summit holds the lever's vault; its face is a
-    top = max(0, min(10, (c - 18) * 10 // 11))  # cliff nobody climbs from the sky route
+for c in range(0, 30):      # the west mountain: its summit holds the lever's vault; its face
+    top = max(0, min(10, (c - 24) * 2))  # is a cliff nobody climbs from the sky route
     air(0, c, top - 1, c)
 # The east mountain: a stair of single steps climbs from the yard to a ledge at the sky route's
 # height, under a cliff that closes the world.
