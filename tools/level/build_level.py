@@ -26,7 +26,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 MAP_FILE = os.path.join(ROOT, "assets", "textova_mapa.txt")
 ENEMY_FILE = os.path.join(ROOT, "assets", "enemy.txt")
 
-W, H = 200, 48
+W, H = 200, 54
 TOP_HILL = 19  # the top of region A's hill, which region D stands on
 FLOOR = 31  # the plaza, the meadow, the cellar, the gallery and the yard walk on this row
 grid = [["#"] * W for _ in range(H)]
@@ -102,14 +102,25 @@ door(FLOOR - 1, 49, "]")
 pit(37, 46, "=")
 cloud(FLOOR, 39, 40)
 cloud(FLOOR, 43, 44)
-fill(FLOOR - 1, 30, FLOOR - 1, 31, "#")  # a low platform at the far end
-put(FLOOR - 2, 30, "Vs")
-put(FLOOR - 1, 33, "(")
+fill(FLOOR - 1, 31, FLOOR - 1, 32, "#")  # a low platform at the far end
+put(FLOOR - 2, 31, "Vs")
+put(FLOOR - 1, 34, "(")
 put(FLOOR - 2, 41, "c")     # coins over the lake show the jumps
 put(FLOOR - 2, 45, "c")
 put(FLOOR - 2, 37, "c")
 put(27, 33, "t")
 put(27, 47, "t")
+
+# The way home from the cellar: past the platform a shaft in the corner drops six rows (no way
+# back up) to a low tunnel that runs east under the lake and the meadow and climbs, a step a
+# column, to a dip in the plaza floor beside the start.
+UNDER = FLOOR + 5           # the tunnel's floor, with solid ground between it and the lava
+air(FLOOR - 1, 30, UNDER - 1, 30)
+air(UNDER - 2, 30, UNDER - 1, 69)
+for k, c in enumerate(range(70, 75)):   # the stair: each step one row up, two cells of head room
+    air(UNDER - 3 - k, c, UNDER - 2 - k, c)
+for c in range(34, 69, 4):
+    put(UNDER - 1, c, "c")
 
 # ---------------------------------------------------------------------------------------------
 # Region D, on the hilltop behind the yellow door: clouds over a bed of spikes under a bee and a
@@ -210,7 +221,7 @@ put(TOP - 8, 19, "c")
 
 ENEMIES = [
     ("snail", FLOOR - 1, 52, 57, 14, "the meadow: between the blue key and the blue door, slow"),
-    ("slime", FLOOR - 1, 32, 35, 10, "region A: the far shore of the lava lake"),
+    ("slime", FLOOR - 1, 33, 36, 10, "region A: the far shore of the lava lake"),
     ("fly", FLOOR - 2, 38, 47, 6, "region A: over the lava lake"),
     ("bee", TOP - 2, 31, 47, 7, "region D: over the clouds"),
     ("fly", TOP - 3, 35, 43, 5, "region D: high over the middle clouds, in reach of a jump's top"),
