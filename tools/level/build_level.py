@@ -10,10 +10,12 @@ the clouds theirs (f g h, single v).
 
     build_level.py [--check]     --check: fail if the files on disk differ from what it builds
 
-The camera keeps the character at the screen centre, so everywhere the player goes has drawn
-terrain or sky around it for half a screen in every direction, up to 3840x2160: the route keeps
-30 columns from the left and right edges, 17 rows from the bottom and 11 from the top. Only the
-lever and its vault, a secret in the top left corner, come near an edge.
+The camera keeps the character at the screen centre, so every place a character can stand has
+drawn terrain or sky around it for half a screen in every direction, up to 2560x1440: 20 columns
+from the left and right edges and 12 rows from the top and bottom (the level test checks every
+such place). The winning route keeps 30 columns from the sides and 17 rows from the bottom, for
+3840x2160. Only the lever and its vault, a secret in the top left corner, come near an edge: the
+lever works at row 2, column 8 and nowhere else.
 
 Jump sizes follow the envelope in assets/LEVEL.md: climbs of one tile per jump, gaps of at most
 two tiles, hazards level with the ground at most one tile wide.
