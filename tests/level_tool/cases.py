@@ -539,6 +539,26 @@ def case_reachability(tool, source, work):
     status, out, err = run(tool, "solve", sealed, "-o", os.path.join(work, "sealed-run.txt"))
     check(status == 1 and "This level cannot be won" in out, f"solve on the same level: {status}\n{out}{err}")
 
+    # The cause first: the boxed-in key, then its door and what lies behind the door.
+    boxed = level(os.path.join(work, "boxed"),
+                  b"XXXXXXXXXXXXXXXXXXXX\nX        X         X\nXS VBMQWY)   NR    X\n"
+                  b"XXXXXXXXXXXXXXXXXXXX\nXXXXX(XXXXXXXXXXXXXX\nXXXXXXXXXXXXXXXXXXXX\n", b"")
+    status, out, err = run(tool, "check", boxed)
+    places = re.findall(r"^.*textova_mapa\.txt:(\d+:\d+): error: .*the level cannot be won$", out, re.M)
+    check(status == 1 and places == ["5:6", "3:10", "3:14", "3:15"], f"a boxed-in key: {status} {places}\n{out}{err}")
+
+    # A search stopped at its limits proves nothing: a warning, and the level still passes.
+    undecided = level(os.path.join(work, "undecided"),
+                      b"XXXXXXXXXXXXXXXXXXXXXXXXXX\nX              VBNMQWRY  X\nX              XXXXXXXXXXX\n"
+                      b"X              XXXXXXXXXXX\nXS             XXXXXXXXXXX\nXXXXXXXXXX,,,,XXXXXXXXXXXX\n"
+                      b"XXXXXXXXXXXXXXXXXXXXXXXXXX\n", b"bee::row=2::col_start=13::col_end=14::speed=10\n")
+    env = dict(os.environ, FF_CHECK_MAX_STATES="200")
+    done = subprocess.run([tool, "check", undecided], capture_output=True, text=True, timeout=120, env=env)
+    check(done.returncode == 0 and re.search(r"^.*:1:1: warning: no winning run found \(not a proof: ", done.stdout, re.M)
+          and ": error:" not in done.stdout, f"an undecided search: {done.returncode}\n{done.stdout}{done.stderr}")
+    done = subprocess.run([tool, "check", "--strict", undecided], capture_output=True, text=True, timeout=120, env=env)
+    check(done.returncode == 1, f"an undecided search with --strict: {done.returncode}\n{done.stdout}{done.stderr}")
+
 
 def case_render(tool, source, work):
     """A small level renders at 64 pixels a cell, with the game's own tile pictures where the map has them."""

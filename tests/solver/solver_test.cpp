@@ -257,6 +257,47 @@ INSTANTIATE_TEST_SUITE_P(
                    "This level cannot be won without a hit",
                    "",
                    "Proof: a search that leaves the enemies out and may touch no spikes or lava"},
+        // The author reads the cause first: the boxed-in key, then the door it opens, then what
+        // lies behind the door.
+        Unwinnable{"key_boxed_in_below_its_door",
+                   {"XXXXXXXXXXXXXXXXXXXX",  //
+                    "X        X         X",  //
+                    "XS VBMQWY)   NR    X",  //
+                    "XXXXXXXXXXXXXXXXXXXX",  //
+                    "XXXXX(XXXXXXXXXXXXXX",  //
+                    "XXXXXXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the red door", "the red gem", "the red gem's pedestal R", "the red key"},
+                   "Not reached:\n"
+                   "  the red key at row 4, column 5 is out of reach (the nearest point reached is row 2, column 5)\n"
+                   "  the red door at row 2, column 9 was never opened: no red key was taken\n"
+                   "  the red gem at row 2, column 13 is out of reach (the nearest point reached is row 2, column 8)\n"
+                   "  the red gem's pedestal R at row 2, column 14 was never served: no red gem was taken\n"},
+        // The opened door is no place to name: the nearest open cell is beside it.
+        Unwinnable{"gem_sealed_under_a_door",
+                   {"XXXXXXXXXXXXXXXX",  //
+                    "X        X     X",  //
+                    "XS (VBMQ )WYR  X",  //
+                    "XXXXXXXXXXXXXXXX",  //
+                    "XXXXXXXXXNXXXXXX",  //
+                    "XXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the red gem's pedestal R", "the red gem"},
+                   "the red gem at row 4, column 9 is out of reach (the nearest point reached is row 2, column 8)"},
+        // The pedestal is passed on the way down to its gem, and never again.
+        Unwinnable{"pedestal_passed_before_its_gem",
+                   {"XXXXXXXXXXXXXXXX",  //
+                    "X              X",  //
+                    "XS Y           X",  //
+                    "XXXXX          X",  //
+                    "X              X",  //
+                    "X              X",  //
+                    "X              X",  //
+                    "X   VBNMQWR    X",  //
+                    "XXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the yellow gem's pedestal Y"},
+                   "the yellow gem's pedestal Y at row 2, column 3 was reached, but never with the yellow gem\n"},
         // Without enemies the way is open: only the search that plays the slime's walk frame by
         // frame sees that it always fills the corridor.
         Unwinnable{"slime_fills_the_corridor",

@@ -1,6 +1,8 @@
 // The solver in four-figures-level: the `solve` command, and the search behind `check`'s
 // "cannot be won" errors (only with a proof) and its "not a proof" warnings.
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 #include "check.h"
@@ -14,6 +16,20 @@ using level_tool::Finding;
 // What `check` may spend on the search; `solve` takes as long as it is given.
 constexpr double CHECK_SECONDS = 30;
 
+// FF_CHECK_MAX_STATES caps the states of each of check's searches, so that a slow editor or a test
+// can have an undecided search without waiting for the time limit. A whole number from 1 to a
+// trillion; anything else leaves the default.
+long check_max_states(long fallback) {
+    const char* text = std::getenv("FF_CHECK_MAX_STATES");
+    if (!text || !*text || std::strlen(text) > 13) return fallback;
+    long value = 0;
+    for (const char* c = text; *c; ++c) {
+        if (*c < '0' || *c > '9') return fallback;
+        value = value * 10 + (*c - '0');
+    }
+    return value > 0 && value <= 1'000'000'000'000 ? value : fallback;
+}
+
 int run_solve(const std::vector<std::string>& arguments) {
     return solve_command(arguments, std::cout, std::cerr);
 }
@@ -24,6 +40,7 @@ void check_reachability(const level_tool::LevelFiles& level, std::vector<Finding
         if (finding.severity == Finding::Severity::error) return;
     solver::Limits limits;
     limits.max_seconds = CHECK_SECONDS;
+    limits.max_states = check_max_states(limits.max_states);
     const solver::Result result = solver::solve(level.folder, limits);
     if (result.won || !result.start_error.empty()) return;
     if (!result.proved) {
@@ -33,12 +50,12 @@ void check_reachability(const level_tool::LevelFiles& level, std::vector<Finding
                                 "); 'four-figures-level solve' searches longer and says what it reached"});
         return;
     }
+    // Causes before their consequences: the boxed-in key, then its door, then what lies behind it.
     bool named = false;
-    for (const solver::Goal& goal : result.goals) {
-        if (goal.reached) continue;
+    for (const solver::Goal* goal : solver::causes_first(result.goals)) {
         named = true;
-        findings.push_back({Finding::Severity::error, level.map_name, goal.cell.row + 1, goal.cell.col + 1,
-                            solver::describe_unreached(result, goal) + ": the level cannot be won"});
+        findings.push_back({Finding::Severity::error, level.map_name, goal->cell.row + 1, goal->cell.col + 1,
+                            solver::describe_unreached(result, *goal) + ": the level cannot be won"});
     }
     if (!named)
         findings.push_back({Finding::Severity::error, level.map_name, 1, 1,

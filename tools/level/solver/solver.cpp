@@ -240,6 +240,7 @@ public:
 
 private:
     void find_goals();
+    void find_dependencies();
     std::uint32_t class_of(
         std::map<std::pair<std::uint16_t, std::vector<std::pair<CellPos, char32_t>>>, std::uint32_t>& classes,
         std::uint16_t flags, const std::vector<std::pair<CellPos, char32_t>>& cells, bool (*left_out)(char32_t));
@@ -301,7 +302,8 @@ private:
     std::priority_queue<std::pair<std::uint64_t, std::int32_t>, std::vector<std::pair<std::uint64_t, std::int32_t>>,
                         std::greater<>>
         open_;
-    std::vector<std::uint8_t> visited_;  // cells the character has stood in
+    std::vector<std::uint8_t> visited_;  // cells the character's centre has been in
+    std::vector<std::uint8_t> touched_;  // cells under its touch corners
     std::size_t grid_cols_ = 0;
     std::int32_t won_ = -1;
 };
@@ -324,6 +326,115 @@ void Search::find_goals() {
         lever.tile = LEVER_TILE;
         lever.cell = LEVER_CELL;
         goals_.push_back(lever);
+    }
+    find_dependencies();
+}
+
+// What each goal waits for, from the map alone: a door its key, a pedestal its gem, and any goal
+// the door (or the lever's gate) that first leads into the open space it lies in, counted from
+// the start. A goal in no space a door leads to waits for no door: nothing but itself is at fault.
+void Search::find_dependencies() {
+    const int rows = static_cast<int>(base_.size());
+    const auto open = [&](int r, int c) {
+        if (r < 0 || r >= rows || c < 0 || c >= static_cast<int>(base_[r].size())) return false;
+        return !is_solid_tile(base_[r][c]) && !is_interactive_tile(base_[r][c]);
+    };
+    // The open spaces, 4-connected.
+    std::vector<std::vector<int>> space(static_cast<std::size_t>(rows));
+    for (int r = 0; r < rows; ++r) space[r].assign(base_[r].size(), -1);
+    int spaces = 0;
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < static_cast<int>(base_[r].size()); ++c) {
+            if (!open(r, c) || space[r][c] >= 0) continue;
+            std::vector<CellPos> stack{{r, c}};
+            space[r][c] = spaces;
+            while (!stack.empty()) {
+                const CellPos at = stack.back();
+                stack.pop_back();
+                for (const auto& [dr, dc] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    const int nr = at.row + dr, nc = at.col + dc;
+                    if (!open(nr, nc) || space[nr][nc] >= 0) continue;
+                    space[nr][nc] = spaces;
+                    stack.push_back({nr, nc});
+                }
+            }
+            ++spaces;
+        }
+    // The spaces beside a cell (its own when it is open).
+    const auto spaces_by = [&](CellPos cell) {
+        std::vector<int> near;
+        for (const auto& [dr, dc] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+            const int r = cell.row + dr, c = cell.col + dc;
+            if (open(r, c) && std::find(near.begin(), near.end(), space[r][c]) == near.end())
+                near.push_back(space[r][c]);
+        }
+        return near;
+    };
+    // The goals that open a way: each door (with the cell above it, which goes with it) and the lever.
+    std::vector<std::pair<int, std::vector<int>>> ways;
+    for (int g = 0; g < static_cast<int>(goals_.size()); ++g) {
+        const Goal& goal = goals_[g];
+        std::vector<int> joined;
+        const auto join = [&](CellPos cell) {
+            for (int k : spaces_by(cell))
+                if (std::find(joined.begin(), joined.end(), k) == joined.end()) joined.push_back(k);
+        };
+        if (goal.kind == Goal::Kind::door) {
+            join(goal.cell);
+            join({goal.cell.row - 1, goal.cell.col});
+        } else if (goal.kind == Goal::Kind::lever) {
+            for (const CellPos& gate : LEVER_GATE) join(gate);
+        } else {
+            continue;
+        }
+        ways.push_back({g, std::move(joined)});
+    }
+    // Breadth first from the start's space: the way that first leads into each space.
+    std::vector<int> entered_by(static_cast<std::size_t>(spaces), -2);  // -2 never, -1 from the start
+    std::vector<int> frontier;
+    if (const auto start = find_start_cell(s_.text_map)) {
+        const int r = static_cast<int>(cell_index(start->second)), c = static_cast<int>(cell_index(start->first));
+        if (open(r, c)) {
+            entered_by[space[r][c]] = -1;
+            frontier.push_back(space[r][c]);
+        }
+    }
+    // A way is passed from the first space beside it that is reached.
+    std::vector<int> way_from(goals_.size(), -2);
+    while (!frontier.empty()) {
+        std::vector<int> next;
+        for (const auto& [g, joined] : ways) {
+            if (way_from[g] != -2) continue;
+            const auto reached = std::find_if(joined.begin(), joined.end(), [&](int k) {
+                return std::find(frontier.begin(), frontier.end(), k) != frontier.end();
+            });
+            if (reached == joined.end()) continue;
+            way_from[g] = *reached;
+            for (int k : joined)
+                if (entered_by[k] == -2) {
+                    entered_by[k] = g;
+                    next.push_back(k);
+                }
+        }
+        frontier.swap(next);
+    }
+    for (int g = 0; g < static_cast<int>(goals_.size()); ++g) {
+        Goal& goal = goals_[g];
+        Goal::Kind kind;
+        int colour = 0;
+        const bool coloured = classify(goal.tile, kind, colour);
+        for (int h = 0; h < static_cast<int>(goals_.size()) && coloured; ++h) {
+            Goal::Kind other;
+            int other_colour = 0;
+            if (!classify(goals_[h].tile, other, other_colour) || other_colour != colour) continue;
+            if ((goal.kind == Goal::Kind::door && other == Goal::Kind::key) ||
+                (goal.kind == Goal::Kind::pedestal && other == Goal::Kind::gem))
+                goal.waits_for.push_back(h);
+        }
+        // The space it lies in: a way is where it is passed from, any other goal its own cell's.
+        int in = way_from[g] >= 0 ? way_from[g] : -1;
+        if (in < 0 && open(goal.cell.row, goal.cell.col)) in = space[goal.cell.row][goal.cell.col];
+        if (in >= 0 && entered_by[in] >= 0 && entered_by[in] != g) goal.waits_for.push_back(entered_by[in]);
     }
 }
 
@@ -723,10 +834,15 @@ void Search::offer(Node child) {
     slot = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(child);
     open_.emplace(priority(child), slot);
-    const long long row = cell_index(child.camera_y + s_.character.y);
-    const long long col = cell_index(child.camera_x + s_.character.x);
-    if (row >= 0 && col >= 0 && row < static_cast<long long>(base_.size()) && col < static_cast<long long>(grid_cols_))
-        visited_[static_cast<std::size_t>(row) * grid_cols_ + static_cast<std::size_t>(col)] = 1;
+    const double x = child.camera_x + s_.character.x, y = child.camera_y + s_.character.y;
+    const auto note = [&](std::vector<std::uint8_t>& cells, double at_x, double at_y) {
+        const long long row = cell_index(at_y), col = cell_index(at_x);
+        if (row >= 0 && col >= 0 && row < static_cast<long long>(base_.size()) &&
+            col < static_cast<long long>(grid_cols_))
+            cells[static_cast<std::size_t>(row) * grid_cols_ + static_cast<std::size_t>(col)] = 1;
+    };
+    note(visited_, x, y);
+    for (const Point& corner : touch_corners(x, y)) note(touched_, corner.x, corner.y);
 }
 
 // A press of the space bar can only act beside a door whose key is held, a pedestal whose gem is
@@ -789,6 +905,7 @@ Outcome Search::run() {
     base_ = s_.text_map.rows;
     for (const std::u32string& row : base_) grid_cols_ = std::max(grid_cols_, row.size());
     visited_.assign(base_.size() * grid_cols_, 0);
+    touched_.assign(base_.size() * grid_cols_, 0);
     find_goals();
     enemy_start_ = s_.enemies;
     follow_patrols();
@@ -996,13 +1113,26 @@ Outcome Search::run() {
         result.coins = end.coins;
         result.won = true;
     }
-    // The nearest cell the character reached to each goal left undone.
+    // For each goal left undone: whether the character got to it, and the nearest open cell of the
+    // map it stood in (a door it passed through or the goal's own cell would tell the author nothing).
+    const auto seen = [&](const std::vector<std::uint8_t>& cells, long r, long c) {
+        return r >= 0 && c >= 0 && r < static_cast<long>(base_.size()) && c < static_cast<long>(grid_cols_) &&
+               cells[static_cast<std::size_t>(r) * grid_cols_ + static_cast<std::size_t>(c)];
+    };
     for (Goal& goal : goals_) {
         if (goal.reached) continue;
+        const int row = goal.cell.row, col = goal.cell.col;
+        // A door opens to a use press from its own row, a column either side of it.
+        goal.came_to = goal.kind == Goal::Kind::door ? seen(visited_, row, col - 1) || seen(visited_, row, col + 1)
+                                                     : seen(touched_, row, col);
         long best = -1;
         for (std::size_t r = 0; r < base_.size(); ++r) {
             for (std::size_t c = 0; c < grid_cols_; ++c) {
                 if (!visited_[r * grid_cols_ + c]) continue;
+                const char32_t tile = c < base_[r].size() ? base_[r][c] : U'X';
+                if (is_solid_tile(tile) || is_interactive_tile(tile) ||
+                    (static_cast<int>(r) == goal.cell.row && static_cast<int>(c) == goal.cell.col))
+                    continue;
                 const long dr = static_cast<long>(r) - goal.cell.row, dc = static_cast<long>(c) - goal.cell.col;
                 const long d = dr * dr + dc * dc;
                 if (best < 0 || d < best) {
@@ -1132,9 +1262,11 @@ void merge_goals(std::vector<Goal>& into, const std::vector<Goal>& from) {
         return dr * dr + dc * dc;
     };
     for (std::size_t g = 0; g < from.size() && g < into.size(); ++g) {
-        if (!into[g].reached && !from[g].reached && distance(from[g]) < distance(into[g]))
+        if (!into[g].reached && !from[g].reached && from[g].nearest.row >= 0 &&
+            (into[g].nearest.row < 0 || distance(from[g]) < distance(into[g])))
             into[g].nearest = from[g].nearest;
         into[g].reached = into[g].reached || from[g].reached;
+        into[g].came_to = into[g].came_to || from[g].came_to;
     }
 }
 
@@ -1307,12 +1439,67 @@ std::string describe_unreached(const Result& result, const Goal& goal) {
         });
     };
     if (coloured && goal.kind == Goal::Kind::door && !taken(Goal::Kind::key))
-        text += std::string(" was never opened: no ") + COLOUR_NAMES[colour] + " key was taken";
-    else if (coloured && goal.kind == Goal::Kind::pedestal && !taken(Goal::Kind::gem))
-        text += std::string(" was never served: no ") + COLOUR_NAMES[colour] + " gem was taken";
-    else
-        text += result.proved ? " is out of reach" : " was not reached";
+        return text + " was never opened: no " + COLOUR_NAMES[colour] + " key was taken";
+    if (coloured && goal.kind == Goal::Kind::pedestal && !taken(Goal::Kind::gem))
+        return text + " was never served: no " + COLOUR_NAMES[colour] + " gem was taken";
+    if (goal.came_to) {
+        switch (goal.kind) {
+            case Goal::Kind::door:
+                return text + " was reached, but never with the " + COLOUR_NAMES[colour] + " key";
+            case Goal::Kind::pedestal:
+                return text + " was reached, but never with the " + COLOUR_NAMES[colour] + " gem";
+            case Goal::Kind::lever: return text + " was reached but never pulled";
+            case Goal::Kind::key:
+            case Goal::Kind::gem: break;  // touching one takes it
+        }
+    }
+    text += result.proved ? " is out of reach" : " was not reached";
+    if (goal.nearest.row < 0) return text;
     return text + " (the nearest point reached is " + at_cell(goal.nearest) + ")";
+}
+
+std::vector<const Goal*> causes_first(const std::vector<Goal>& goals) {
+    std::vector<const Goal*> order;
+    std::vector<char> placed(goals.size(), 0);
+    const auto waiting = [&](const Goal& goal) {
+        return std::any_of(goal.waits_for.begin(), goal.waits_for.end(), [&](int h) {
+            return h >= 0 && h < static_cast<int>(goals.size()) && !goals[h].reached && !placed[h] && &goals[h] != &goal;
+        });
+    };
+    // Whether a goal waits, through others left, for itself.
+    const auto in_ring = [&](std::size_t first) {
+        std::vector<char> seen(goals.size(), 0);
+        std::vector<std::size_t> stack{first};
+        while (!stack.empty()) {
+            const Goal& goal = goals[stack.back()];
+            stack.pop_back();
+            for (const int h : goal.waits_for) {
+                if (h < 0 || h >= static_cast<int>(goals.size()) || goals[h].reached || placed[h]) continue;
+                if (static_cast<std::size_t>(h) == first) return true;
+                if (!seen[h]) {
+                    seen[h] = 1;
+                    stack.push_back(static_cast<std::size_t>(h));
+                }
+            }
+        }
+        return false;
+    };
+    std::size_t left = 0;
+    for (const Goal& goal : goals) left += !goal.reached;
+    while (order.size() < left) {
+        // The first goal in map order that waits for nothing left; else, where goals wait for each
+        // other (a key behind its own door), the first of the ring, then anything.
+        std::size_t pick = goals.size();
+        for (std::size_t g = 0; g < goals.size() && pick == goals.size(); ++g)
+            if (!goals[g].reached && !placed[g] && !waiting(goals[g])) pick = g;
+        for (std::size_t g = 0; g < goals.size() && pick == goals.size(); ++g)
+            if (!goals[g].reached && !placed[g] && in_ring(g)) pick = g;
+        for (std::size_t g = 0; g < goals.size() && pick == goals.size(); ++g)
+            if (!goals[g].reached && !placed[g]) pick = g;
+        placed[pick] = 1;
+        order.push_back(&goals[pick]);
+    }
+    return order;
 }
 
 void print_report(const Result& result, std::ostream& out) {
@@ -1347,8 +1534,10 @@ void print_report(const Result& result, std::ostream& out) {
     } else {
         out << "No winning run found (not a proof: " << result.not_proved << ") (" << search << ").\n";
     }
-    std::vector<const Goal*> done, missed;
-    for (const Goal& goal : result.goals) (goal.reached ? done : missed).push_back(&goal);
+    std::vector<const Goal*> done;
+    for (const Goal& goal : result.goals)
+        if (goal.reached) done.push_back(&goal);
+    const std::vector<const Goal*> missed = causes_first(result.goals);
     if (!done.empty()) {
         out << (result.proved ? "Within reach:\n" : "Reached:\n");
         for (const Goal* goal : done) out << "  " << goal->name() << " at " << at_cell(goal->cell) << "\n";

@@ -34,7 +34,9 @@ struct Goal {
     char32_t tile = 0;
     CellPos cell;
     bool reached = false;      // done in some state the search explored
-    CellPos nearest;           // the cell the character came closest to it in (when not reached)
+    bool came_to = false;      // the character got where it is done (touched it, or stood beside it)
+    CellPos nearest{-1, -1};   // the open cell nearest to it that the character stood in (when not reached)
+    std::vector<int> waits_for;  // goals done before it can be: its key or gem, the door it lies behind
     std::string name() const;  // "the red key", "the blue door", "the lever", ...
 };
 
@@ -71,6 +73,10 @@ Result solve(const std::filesystem::path& folder, const Limits& limits = {});
 // Plays `script` from a fresh start-up of `folder`; empty when it reaches the victory screen,
 // else what happened instead.
 std::string verify_run(const std::filesystem::path& folder, const replay::Script& script);
+
+// The goals not reached, each after those it waits for (then in map order): a boxed-in key comes
+// before its door and what lies behind the door.
+std::vector<const Goal*> causes_first(const std::vector<Goal>& goals);
 
 // The report an author reads: the run's figures, or what could and could not be reached.
 void print_report(const Result& result, std::ostream& out);
