@@ -493,10 +493,14 @@ def replay_win(session):
 @case("solved_run_replays")
 def solved_run_replays(session):
     """A run that four-figures-level solve finds for the game's own level wins through --replay in the window."""
-    run = session.path("solved.txt")
-    done = subprocess.run([session.path("four-figures-level"), "solve", session.folder, "--no-hits", "-o", run],
-                          capture_output=True, text=True, timeout=200)
-    check(done.returncode == 0, f"solve found no run: {done.stdout}{done.stderr}")
+    # The shipped level is solved once a test run (the solver's fixture, which fails when solve
+    # finds no run); the run it wrote for --no-hits is played here. Run alone, the case solves.
+    run = os.environ.get("FF_SHIPPED_RUN_NO_HITS") or session.path("solved.txt")
+    if not os.environ.get("FF_SHIPPED_RUN_NO_HITS"):
+        done = subprocess.run([session.path("four-figures-level"), "solve", session.folder, "--no-hits", "-o", run],
+                              capture_output=True, text=True, timeout=200)
+        check(done.returncode == 0, f"solve found no run: {done.stdout}{done.stderr}")
+    check(os.path.isfile(run), f"there is no run at {run}")
     with open(run, encoding="utf-8") as f:
         check(re.search(r"^# level: [0-9a-f]{16}$", f.read(), re.M), "the run does not name the level it wins")
     display = session.open_display(1280, 720)

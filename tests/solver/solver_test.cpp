@@ -319,21 +319,6 @@ TEST(SolverVerify, ARunThatDoesNotWinIsRejected) {
     EXPECT_NE(solver::verify_run(folder.path, *read.script), "");
 }
 
-// Whatever level is shipped: solved, with and without hits allowed, and the run replays.
-TEST(SolverShippedLevel, IsWonAndUnhurt) {
-    for (bool no_hits : {false, true}) {
-        solver::Limits limits;
-        limits.no_hits = no_hits;
-        limits.max_seconds = 300;  // far above what it needs, for a slow machine
-        const solver::Result result = solver::solve(replay::assets_folder(), limits);
-        ASSERT_TRUE(result.won) << report_of(result);
-        EXPECT_EQ(solver::verify_run(replay::assets_folder(), result.script), "");
-        if (no_hits) {
-            EXPECT_EQ(result.hits, 0);
-        }
-    }
-}
-
 struct CommandCase {
     std::vector<std::string> args;
     int status;

@@ -1244,8 +1244,10 @@ Replayed replay_run(const fs::path& folder, const replay::Script& script) {
 
 }  // namespace
 
-std::string verify_run(const fs::path& folder, const replay::Script& script) {
-    return replay_run(folder, script).error;
+std::string verify_run(const fs::path& folder, const replay::Script& script, int* hits) {
+    const Replayed replayed = replay_run(folder, script);
+    if (hits) *hits = replayed.hits;
+    return replayed.error;
 }
 
 namespace {

@@ -71,8 +71,8 @@ struct Result {
 Result solve(const std::filesystem::path& folder, const Limits& limits = {});
 
 // Plays `script` from a fresh start-up of `folder`; empty when it reaches the victory screen,
-// else what happened instead.
-std::string verify_run(const std::filesystem::path& folder, const replay::Script& script);
+// else what happened instead. `hits`, when given, receives the health lost on the way.
+std::string verify_run(const std::filesystem::path& folder, const replay::Script& script, int* hits = nullptr);
 
 // The goals not reached, each after those it waits for (then in map order): a boxed-in key comes
 // before its door and what lies behind the door.
