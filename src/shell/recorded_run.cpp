@@ -102,7 +102,7 @@ constexpr const char* HELP =
     "\n"
     "  --level DIR    play the level in DIR: its textova_mapa.txt and enemy.txt\n"
     "  --record FILE  keep every key of the run in FILE, a replay; FILE is a new file or an\n"
-    "                 earlier recording, and is written when the game ends\n"
+    "                 earlier recording, and is written when the game ends (- for standard output)\n"
     "  --replay FILE  play a replay in the window; the keys are yours again when it ends\n"
     "  --speed N      with --replay: N updates a frame (1 to 16) until the replay ends\n"
     "  --help         show this help and stop\n"
@@ -256,6 +256,9 @@ int run_game_with_arguments(GameState& state, const std::vector<std::string>& ar
         while (state.level_folder.size() > 1 && state.level_folder.back() == '/') state.level_folder.pop_back();
     }
     if (options.replay) return play_replay(state, from_where_the_player_stands(state, *options.replay), speed);
-    if (options.record) return record(state, from_where_the_player_stands(state, *options.record));
+    if (options.record)
+        return record(state, *options.record == replay::Recorder::STANDARD_OUTPUT
+                                 ? fs::path(*options.record)
+                                 : from_where_the_player_stands(state, *options.record));
     return run_game(state);
 }

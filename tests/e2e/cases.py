@@ -329,11 +329,11 @@ def coin_row_headroom(session):
 
 # --- 3. The end screens --------------------------------------------------------------------------
 # Frames are counted, not seconds: the game records its own keys to its standard output
-# (--record /dev/stdout), so every press and every change of the held arrows comes with the number
+# (--record -), so every press and every change of the held arrows comes with the number
 # of updates done before it, in order with the lines the game prints. A busy machine then slows
 # the game without changing what these counts must be.
 
-RECORD_ARGS = ("--record", "/dev/stdout")
+RECORD_ARGS = ("--record", "-")
 RECORD_SPAN = re.compile(r"(\d+) (?:-|(?:up|left|right)(?:\+(?:up|left|right))*)")
 RECORD_PRESS = re.compile(r"press \w+|click")
 

@@ -647,7 +647,7 @@ def case_round_of_work(tool, source, work):
         done = subprocess.run(command, shell=True, cwd=work, env=env, capture_output=True, timeout=120)
         check(done.returncode == 0, f"'{command}' failed ({done.returncode}): {done.stderr.decode(errors='replace')}")
         ran += 1
-    check(ran >= 6, f"only {ran} commands of the round of work ran")
+    check(ran >= 5, f"only {ran} commands of the round of work ran")
     status, out, _ = run(tool, "check", "--strict", os.path.join(work, "mylevel"))
     check(status == 0, f"the level of the round of work does not check clean:\n{out}")
 

@@ -275,6 +275,24 @@ bool Recorder::open(const fs::path& path, std::string& error) {
         error = "no file name given";
         return false;
     }
+    if (path == STANDARD_OUTPUT) {
+        // A stream taken as it comes: its lines go out in order with the game's own lines, and
+        // there is nothing to rename at the end.
+        fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        stream_ = true;
+        path_ = path;
+        write(recording_header() + "\n", 0);
+        if (failed_) {
+            error = std::strerror(errno);
+            abandon();
+            return false;
+        }
+        return true;
+    }
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) {
         if (S_ISDIR(info.st_mode)) {
@@ -323,7 +341,7 @@ void Recorder::abandon() {
     if (fd_ < 0) return;
     ::close(fd_);
     fd_ = -1;
-    ::unlink(temporary_.c_str());
+    if (!stream_) ::unlink(temporary_.c_str());
 }
 
 void Recorder::write(const std::string& line, long frames) {
@@ -336,7 +354,7 @@ void Recorder::write(const std::string& line, long frames) {
             const std::string reason = std::strerror(written < 0 ? errno : ENOSPC);
             failed_ = true;
             // Whole lines only: the file stays a recording of the frames before.
-            if (::ftruncate(fd_, static_cast<off_t>(bytes_written_)) == 0) ::lseek(fd_, 0, SEEK_END);
+            if (!stream_ && ::ftruncate(fd_, static_cast<off_t>(bytes_written_)) == 0) ::lseek(fd_, 0, SEEK_END);
             if (on_write_failure) on_write_failure(reason);
             return;
         }
@@ -382,6 +400,16 @@ bool Recorder::finish(std::string& error) {
     // After a failed write the file ends where the failure left it, and plays as cut short.
     const bool was_whole = !failed_;
     if (was_whole) write(recording_end(frames_written_) + "\n", 0);
+    if (stream_) {
+        ::close(fd_);
+        fd_ = -1;
+        if (failed_) {
+            error = "it holds the first " + std::to_string(frames_written_) + " of " + std::to_string(frames_) +
+                    " frames, without its end line";
+            return false;
+        }
+        return true;
+    }
     const bool synced = ::fsync(fd_) == 0;
     const int sync_error = errno;
     const bool closed = ::close(fd_) == 0;

@@ -94,6 +94,8 @@ Timeline lay_out(const Script& script);
 // file named is never left half written.
 class Recorder {
 public:
+    // "-" is standard output, written as the game goes (for tests that follow a run live).
+    static constexpr const char* STANDARD_OUTPUT = "-";
     // Refuses a path that is no new file and no recording of this format (the game writes over
     // nothing else), anything but a regular file, and a folder that cannot take the temporary
     // file; false with the reason then. Nothing is waited on.
@@ -130,6 +132,7 @@ private:
     long span_frames_ = 0;
     long frames_ = 0;
     bool failed_ = false;
+    bool stream_ = false;
 };
 
 }  // namespace replay

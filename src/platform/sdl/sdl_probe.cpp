@@ -75,26 +75,24 @@ constexpr int FIRST_WAIT_MS = 30;
 
 bool start_video_on_display(std::string& error) {
     constexpr Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
-    // A driver the player chose by hand is kept, whatever it is, and tried once.
-    if (is_set("SDL_VIDEODRIVER")) {
-        if (SDL_Init(systems) == 0) return true;
-        error = SDL_GetError();
-        return false;
-    }
+    // A driver the player chose by hand is kept, whatever it is.
+    const bool chosen = is_set("SDL_VIDEODRIVER");
     // Nothing to wait for when no display is named at all.
-    const bool named = is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
+    const bool named = chosen || is_set("DISPLAY") || is_set("WAYLAND_DISPLAY");
     ask_for_the_named_display();
     int wait_ms = FIRST_WAIT_MS;
     for (int attempt = 1;; ++attempt) {
         if (SDL_Init(systems) == 0) {
-            if (!draws_unseen(SDL_GetCurrentVideoDriver())) return true;
+            if (chosen || !draws_unseen(SDL_GetCurrentVideoDriver())) return true;
             SDL_Quit();
+        } else if (chosen) {
+            error = SDL_GetError();
         }
         if (!named || attempt == VIDEO_TRIES) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(wait_ms));
         wait_ms *= 2;
     }
-    error = missing_display();
+    if (!chosen) error = missing_display();
     return false;
 }
 
