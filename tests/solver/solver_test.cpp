@@ -167,6 +167,19 @@ const std::vector<std::string> LAVA_STEP{
     "XXXXXXXXXXXXXXXXXXXXXXXXXX",
 };
 
+// The gem lies in a pit beside lava. Falling in from the left takes the gem and a hit in one frame;
+// dropping in from the right takes it unhurt, later. Only full health lasts the nine hits of the
+// spikes under the low ceiling, so the later state must not be merged into the earlier, weaker one.
+const std::vector<std::string> GEM_BESIDE_LAVA{
+    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "X           XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX          X",  //
+    "X           XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX          X",  //
+    "X                                                                                               X",  //
+    "XS                                                                                     BNMQWYR  X",  //
+    "XXXXX=VXXXXXX,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,,XXXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
+};
+
 INSTANTIATE_TEST_SUITE_P(
     SmallMaps, SolverWins,
     ::testing::Values(Winnable{"key_door_pit_and_slime_unhurt", KEY_DOOR_SLIME, SLIME, true, 0},
@@ -176,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Winnable{"waits_for_a_far_slime_unhurt", SLIME_UNDER_THE_SHAFT, SLOW_SLIME, true, 0},
                       Winnable{"far_bee_knocks_into_the_room", BEE_ACROSS_THE_SHAFT, SHAFT_BEE, false, 1},
                       Winnable{"bee_after_invincibility_wears_off", SPIKES_THEN_BEE, LEDGE_BEE, false, 2},
-                      Winnable{"lava_knock_up_is_the_step", LAVA_STEP, "", false, 1}),
+                      Winnable{"lava_knock_up_is_the_step", LAVA_STEP, "", false, 1},
+                      Winnable{"full_health_for_the_long_spikes", GEM_BESIDE_LAVA, "", false, 9}),
     name_of<Winnable>);
 
 struct Unwinnable {
