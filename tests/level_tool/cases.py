@@ -434,6 +434,36 @@ def case_writes(tool, source, work):
     same_files(plain, out, "a map without enemies")
 
 
+
+def case_solve_writes(tool, source, work):
+    """solve writes its run whole or not at all: a full disk, a read-only or a missing folder leaves
+    an older run as it was and says the system's reason."""
+    winnable = level(os.path.join(work, "winnable"), b"XXXXXXXXXXXX\nXS VBNMQWYRX\nXXXXXXXXXXXX\n", b"")
+    cases = {"full": ((resource.RLIMIT_FSIZE, 64),), "read_only": None, "missing": ()}
+    reasons = {"full": ("File too large",), "read_only": ("Read-only file system", "Permission denied"),
+               "missing": ("No such file or directory",)}
+    for kind, limits in cases.items():
+        out = os.path.join(work, f"solve-{kind}")
+        shutil.rmtree(out, ignore_errors=True)
+        if kind != "missing":
+            os.makedirs(out)
+            with open(os.path.join(out, "run.txt"), "wb") as f:
+                f.write(b"# the old run\n")
+        target = os.path.join(out, "run.txt") if kind != "missing" else os.path.join(out, "not", "run.txt")
+        before = snapshot(out)
+        with broken_folder(out, "read_only" if kind == "read_only" else "missing") as folder_limits:
+            status, stdout, err = run(tool, "solve", winnable, "-o", target, limits=limits or folder_limits)
+            after = snapshot(out)
+        check(status == 2 and any(f"solve: cannot write {target}: {reason}" in err for reason in reasons[kind]),
+              f"solve into a {kind} folder: status {status}\n{stdout}{err}")
+        check(after == before, f"solve into a {kind} folder changed its files: {after}")
+    # Written whole otherwise, and playable.
+    target = os.path.join(work, "solve-full", "run.txt")
+    status, stdout, err = run(tool, "solve", winnable, "-o", target)
+    check(status == 0 and read(target).startswith(b"# A winning run found by four-figures-level solve: ")
+          and sorted(os.listdir(os.path.dirname(target))) == ["run.txt"], f"solve: {status}\n{stdout}{err}")
+
+
 BROKEN_MAP = ("XXXXXXXXXXXXXXXX\n"
               "X S  \u00e9  [  S   X\n"
               "X   o    V  Q  X\n"

@@ -1,7 +1,12 @@
 // The `solve` command of the level toolkit.
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <ostream>
 
 #include "level/enemies.h"
@@ -32,6 +37,52 @@ bool read_number(const std::string& text, long& value) {
         value = value * 10 + (c - '0');
     }
     return value > 0 && value <= 1'000'000'000'000;
+}
+
+// Writes all of `bytes` to `fd`; false with the system's reason when it cannot.
+bool write_all(int fd, const std::string& bytes, std::string& reason) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            reason = n < 0 ? std::strerror(errno) : "nothing was written";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The run is written whole or not at all: to a temporary file beside it, renamed into place once
+// complete, so a full disk leaves an older run as it was. Something that is not a regular file
+// (a terminal, /dev/stdout) is written to as it is, never replaced.
+bool write_run(const std::string& path, const std::string& bytes, std::string& reason) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        const bool written = write_all(fd, bytes, reason);
+        ::close(fd);
+        return written;
+    }
+    const std::filesystem::path target(path);
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool written = ::fchmod(fd, 0644) == 0 || (reason = std::strerror(errno), false);
+    written = written && write_all(fd, bytes, reason);
+    written = written && (::fsync(fd) == 0 || (reason = std::strerror(errno), false));
+    written = (::close(fd) == 0 || (reason = std::strerror(errno), false)) && written;
+    written = written && (::rename(temporary.c_str(), path.c_str()) == 0 || (reason = std::strerror(errno), false));
+    if (!written) ::unlink(temporary.c_str());
+    return written;
 }
 
 }  // namespace
@@ -95,13 +146,12 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
     platform::posix::read_file((std::filesystem::path(folder) / MAP_FILE).string(), MAP_FILE_LIMIT, map_bytes, reason);
     platform::posix::read_file((std::filesystem::path(folder) / ENEMY_FILE).string(), ENEMY_FILE_LIMIT, enemy_bytes,
                                reason);
-    std::ofstream file(output, std::ios::binary);
-    file << "# A winning run found by four-figures-level solve: " << result.frames << " frames, " << result.hits
-         << " hits, " << result.coins << " coins.\n"
-         << "# level: " << replay::level_digest(map_bytes, enemy_bytes) << "\n"
-         << replay::write_script(result.script);
-    if (!file.flush()) {
-        err << "solve: cannot write " << output << "\n";
+    const std::string run = "# A winning run found by four-figures-level solve: " + std::to_string(result.frames) +
+                            " frames, " + std::to_string(result.hits) + " hits, " + std::to_string(result.coins) +
+                            " coins.\n# level: " + replay::level_digest(map_bytes, enemy_bytes) + "\n" +
+                            replay::write_script(result.script);
+    if (!write_run(output, run, reason)) {
+        err << "solve: cannot write " << output << ": " << reason << "\n";
         return 2;
     }
     out << "The run is in " << output << " (play it with: four-figures --replay " << output << ").\n";
