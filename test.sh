@@ -14,18 +14,34 @@ failed=()
 echo "== Build and test (warnings are errors)"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
+
+# The sanitised and fuzzing builds compile while the suites run: much of the suites' time is the
+# game running at its own pace in a window, and no test counts seconds, so a busy machine only
+# makes them slower. Their output is shown when they fail.
+mkdir -p build
+other_builds_log=build/other-builds.log
+(
+  cmake --preset asan >/dev/null && cmake --build --preset asan -j "$jobs" &&
+    cmake --preset fuzz >/dev/null && cmake --build build/fuzz --target ff_fuzzers -j "$jobs"
+) >"$other_builds_log" 2>&1 &
+other_builds=$!
+
 ctest --preset ci -j "$jobs" || failed+=("tests")
 
 echo "== The Debian package: build, install, start, remove"
 scripts/package_test.sh build/ci || failed+=("package")
 
-echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-cmake --preset asan >/dev/null
-cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs" || failed+=("sanitizers")
-
-echo "== Fuzzers, briefly"
-scripts/fuzz.sh 20 || failed+=("fuzzing")
+echo "== The sanitised and fuzzing builds"
+if wait "$other_builds"; then
+  echo "built (log: $other_builds_log)"
+  echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+  ctest --preset asan -j "$jobs" || failed+=("sanitizers")
+  echo "== Fuzzers, briefly"
+  scripts/fuzz.sh 20 || failed+=("fuzzing")
+else
+  cat "$other_builds_log"
+  failed+=("sanitizer and fuzzer builds")
+fi
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"

@@ -1,11 +1,14 @@
-// What the solver costs: the shipped level, generated levels of growing length, and maps built to
-// be hard (a long chain of doors, jumps that must be timed against enemies). Prints one line a
-// level: the search's wall time and processor time, its states and moves, and the run found.
+// What the solver costs: the shipped level, the same with a gem walled in (with all its enemies
+// and with fewer), generated levels of growing length, and maps built to be hard (a long chain of
+// doors, jumps that must be timed against enemies). Prints one line a level: the verdict, wall
+// and processor time, states, the run found, the process's peak memory so far, and each search.
 //
 //   ff_bench_solver [--max-seconds N]
 //
-// Exit status 1 when the shipped level is not solved in under 60 s of processor time, or not
-// without hits.
+// Exit status 1 when the shipped level is not won in under 10 s of processor time with and
+// without hits, or the walled-in gem not proved unwinnable in under 30 s.
+
+#include <sys/resource.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -151,26 +155,83 @@ Level pocket_corridor(int pockets) {
 
 struct Line {
     bool won = false;
+    bool proved = false;
     double cpu = 0;
 };
 
-Line measure(const char* name, const fs::path& folder, int cols, int rows, solver::Limits limits) {
+long peak_megabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+Line measure(const std::string& name, const fs::path& folder, int cols, int rows, int enemies, solver::Limits limits) {
     const std::clock_t cpu_start = std::clock();
     const solver::Result result = solver::solve(folder, limits);
     const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
-    std::string outcome = result.won ? "won" : (result.exhausted ? "cannot be won" : "limit reached");
+    std::string outcome = result.won ? "won" : (result.proved ? "cannot be won" : "no verdict");
     if (!result.start_error.empty()) outcome = result.start_error;
-    std::printf("| %-28s | %4dx%-3d | %-8s | %-13s | %7.2f s | %7.2f s | %9ld | %10ld | %6ld | %4d |\n", name, cols,
-                rows, limits.no_hits ? "no hits" : "hits ok", outcome.c_str(), result.seconds, cpu, result.states,
-                result.expansions, result.frames, result.hits);
+    std::string passes;
+    for (const solver::Pass& pass : result.passes) {
+        char text[96];
+        std::snprintf(text, sizeof text, "%s%s %ld / %.1f s", passes.empty() ? "" : ", ", pass.search.c_str(),
+                      pass.states, pass.seconds);
+        passes += text;
+    }
+    std::printf("| %-30s | %4dx%-3d | %2d | %-8s | %-13s | %7.2f s | %7.2f s | %9ld | %6ld | %4d | %5ld MB | %s |\n",
+                name.c_str(), cols, rows, enemies, limits.no_hits ? "no hits" : "hits ok", outcome.c_str(),
+                result.seconds, cpu, result.states, result.frames, result.hits, peak_megabytes(), passes.c_str());
     std::fflush(stdout);
-    return {result.won, cpu};
+    return {result.won, result.proved, cpu};
+}
+
+int enemy_count(const std::string& list) {
+    int count = 0;
+    std::istringstream lines(list);
+    for (std::string line; std::getline(lines, line);) count += !line.empty() && line[0] != '#';
+    return count;
 }
 
 Line measure_level(const std::string& name, const Level& level, solver::Limits limits) {
     Folder folder(level);
-    return measure(name.c_str(), folder.path(), static_cast<int>(level.rows[0].size()),
-                   static_cast<int>(level.rows.size()), limits);
+    return measure(name, folder.path(), static_cast<int>(level.rows[0].size()), static_cast<int>(level.rows.size()),
+                   enemy_count(level.enemies), limits);
+}
+
+// The shipped level as it stands, its rows and its enemy list.
+Level shipped_level() {
+    Level level;
+    std::ifstream map(replay::assets_folder() / "textova_mapa.txt");
+    for (std::string row; std::getline(map, row);) level.rows.push_back(row);
+    level.enemies = replay::read_text_file(replay::assets_folder() / "enemy.txt");
+    return level;
+}
+
+// The shipped level with its first gem walled in: every cell around it made rock.
+Level walled_in_gem(Level level) {
+    for (std::size_t r = 0; r < level.rows.size(); ++r) {
+        const std::size_t c = level.rows[r].find_first_of("VBNM");
+        if (c == std::string::npos) continue;
+        for (std::size_t rr = r == 0 ? 0 : r - 1; rr <= r + 1 && rr < level.rows.size(); ++rr)
+            for (std::size_t cc = c == 0 ? 0 : c - 1; cc <= c + 1 && cc < level.rows[rr].size(); ++cc)
+                if (rr != r || cc != c) level.rows[rr][cc] = 'X';
+        break;
+    }
+    return level;
+}
+
+// The first `count` enemies of the list only.
+Level with_enemies(Level level, int count) {
+    std::istringstream lines(level.enemies);
+    std::string kept;
+    int taken = 0;
+    for (std::string line; std::getline(lines, line) && taken < count;) {
+        if (line.empty() || line[0] == '#') continue;
+        kept += line + "\n";
+        ++taken;
+    }
+    level.enemies = kept;
+    return level;
 }
 
 }  // namespace
@@ -182,32 +243,37 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--max-seconds") limits.max_seconds = std::atof(argv[i + 1]);
 
     std::printf(
-        "| level                        | size     | mode     | outcome       | search    | processor | states    "
-        "| moves      | frames | hits |\n");
-    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
+        "| level                          | size     | en | mode     | outcome       | search    | processor | states  "
+        "  "
+        "| frames | hits | peak mem | searches: states / time |\n");
+    std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     bool marks = true;
-    {
-        const fs::path shipped = replay::assets_folder();
-        std::ifstream map(shipped / "textova_mapa.txt");
-        int rows = 0, cols = 0;
-        for (std::string row; std::getline(map, row); ++rows) cols = std::max(cols, static_cast<int>(row.size()));
-        for (bool no_hits : {false, true}) {
-            solver::Limits shipped_limits = limits;
-            shipped_limits.no_hits = no_hits;
-            const Line line = measure("shipped level", shipped, cols, rows, shipped_limits);
-            marks = marks && line.won && line.cpu < 60;
-        }
+    const Level shipped = shipped_level();
+    for (bool no_hits : {false, true}) {
+        solver::Limits shipped_limits = limits;
+        shipped_limits.no_hits = no_hits;
+        const Line line = measure_level("shipped level", shipped, shipped_limits);
+        marks = marks && line.won && line.cpu < 10;
     }
     {
-        // The shipped level with its Y pedestal gone: "cannot be won" after every state it has.
-        Level level;
-        std::ifstream map(replay::assets_folder() / "textova_mapa.txt");
-        for (std::string row; std::getline(map, row);) {
+        const Line line = measure_level("shipped, a gem walled in", walled_in_gem(shipped), limits);
+        marks = marks && line.proved && line.cpu < 30;
+        // How the enemies grow it: the same map with the first few of its enemies.
+        const int all = enemy_count(shipped.enemies);
+        for (int n : {0, 2, 5})
+            if (n < all)
+                measure_level("walled gem, " + std::to_string(n) + " enemies", with_enemies(walled_in_gem(shipped), n),
+                              limits);
+        solver::Limits strict = limits;
+        strict.no_hits = true;
+        measure_level("shipped, a gem walled in", walled_in_gem(shipped), strict);
+    }
+    {
+        // The shipped level with its Y pedestal gone.
+        Level level = shipped;
+        for (std::string& row : level.rows)
             for (char& cell : row)
                 if (cell == 'Y') cell = ' ';
-            level.rows.push_back(row);
-        }
-        level.enemies = replay::read_text_file(replay::assets_folder() / "enemy.txt");
         measure_level("shipped, no pedestal Y", level, limits);
     }
     for (int n : {2, 4, 8, 16, 32, 64}) measure_level("stretches x" + std::to_string(n), stretch_level(n), limits);
@@ -227,6 +293,8 @@ int main(int argc, char** argv) {
         measure_level("pocket corridor x" + std::to_string(n), pocket_corridor(n), strict);
     }
     if (!marks)
-        std::printf("Missed: the shipped level solved in under 60 s of processor time, with and without hits\n");
+        std::printf(
+            "Missed: the shipped level won in under 10 s of processor time with and without hits, and with a gem "
+            "walled in proved unwinnable in under 30 s\n");
     return marks ? 0 : 1;
 }

@@ -8,6 +8,10 @@
 // drawn. The first window's mapping (MapNotify on the root) is noted too. Then it presses Space (the
 // game starts), holds Right for the play time, and reads VmHWM, the peak resident memory, from
 // /proc/<pid>/status. Keys are sent with xdotool; the game is stopped with SIGTERM.
+//
+// Given a bare SDL program too (bench/bare_window.cpp), each run starts it the same way right after
+// the game, and the figure is the ratio of the two medians: the game's start-up against the least
+// an SDL program needs to show a picture on the same server, measured in one run.
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -159,6 +163,12 @@ RunResult run_once(Display* display, const std::string& game, const std::string&
         }
     result.poll_ms = (reads.back().first - reads.front().first) * 1000 / static_cast<double>(reads.size());
     result.title_hwm_kib = status_kib(pid, "VmHWM");
+    if (play_seconds <= 0) {
+        stop(pid);
+        result.play_changed_screen = true;
+        result.ok = true;
+        return result;
+    }
 
     // Play: Space leaves the title, Right is held for the play time.
     std::system("xdotool key space");
@@ -189,12 +199,14 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::cerr << "usage: " << argv[0] << " GAME LOG [RUNS] [PLAY_SECONDS]\n";
+        std::cerr << "usage: " << argv[0] << " GAME LOG [RUNS] [PLAY_SECONDS] [BARE_SDL_PROGRAM [MARK]]\n";
         return 2;
     }
     const std::string game = argv[1], log = argv[2];
     const int runs = argc > 3 ? std::atoi(argv[3]) : 3;
     const double play_seconds = argc > 4 ? std::atof(argv[4]) : 10;
+    const std::string bare = argc > 5 ? argv[5] : "";
+    const double mark = argc > 6 ? std::atof(argv[6]) : 1.3;
     Display* display = XOpenDisplay(nullptr);
     if (!display) {
         std::cerr << "cannot open the X display " << (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "(unset)")
@@ -203,12 +215,22 @@ int main(int argc, char** argv) {
     }
     XSetErrorHandler(note_x_error);
 
-    std::vector<double> first, mapped, hwm;
+    std::vector<double> first, mapped, hwm, bare_first;
     for (int run = 1; run <= runs; ++run) {
         const RunResult r = run_once(display, game, log, play_seconds);
         if (!r.ok) {
             std::cout << "  run " << run << ": " << r.problem << "\n";
             return 1;
+        }
+        if (!bare.empty()) {
+            const RunResult b = run_once(display, bare, log, 0);
+            if (!b.ok) {
+                std::cout << "  run " << run << ", bare SDL program: " << b.problem << "\n";
+                return 1;
+            }
+            std::printf("  run %d: bare SDL program's first frame drawn at %.1f ms (window mapped at %.1f ms)\n", run,
+                        b.first_frame_ms, b.mapped_ms);
+            bare_first.push_back(b.first_frame_ms);
         }
         std::printf(
             "  run %d: window mapped at %.1f ms, first frame drawn at %.1f ms (reads every %.2f ms); "
@@ -226,5 +248,10 @@ int main(int argc, char** argv) {
         "peak memory (VmHWM) after %.0f s of play %.1f MiB\n",
         runs, median(first), median(mapped), play_seconds, median(hwm));
     XCloseDisplay(display);
-    return 0;
+    if (bare.empty()) return 0;
+    const double ratio = median(first) / median(bare_first);
+    std::printf("  start-up, process start to first frame drawn, median of %d: the game %.1f ms, the bare SDL program "
+                "%.1f ms: %.2fx (mark %.2fx: %s)\n",
+                runs, median(first), median(bare_first), ratio, mark, ratio <= mark ? "met" : "MISSED");
+    return ratio <= mark ? 0 : 1;
 }

@@ -9,7 +9,8 @@ configure_file(packaging/four-figures-level.sh.in "${CMAKE_BINARY_DIR}/launcher/
 
 install(TARGETS four-figures four-figures-level RUNTIME DESTINATION "${FF_INSTALL_GAME_DIR}")
 install(DIRECTORY "${FF_RUNTIME_DIR}/images" "${FF_RUNTIME_DIR}/sounds" DESTINATION "${FF_INSTALL_GAME_DIR}")
-install(FILES "${FF_RUNTIME_DIR}/textova_mapa.txt" "${FF_RUNTIME_DIR}/enemy.txt" "${FF_RUNTIME_DIR}/icon.png"
+# The shipped level, whatever was edited in the runtime folder.
+install(FILES "${CMAKE_SOURCE_DIR}/assets/textova_mapa.txt" "${CMAKE_SOURCE_DIR}/assets/enemy.txt" "${FF_RUNTIME_DIR}/icon.png"
               "${FF_RUNTIME_DIR}/FreeSansBold.ttf" "${FF_RUNTIME_DIR}/FreeSansBold.LICENSE.txt"
         DESTINATION "${FF_INSTALL_GAME_DIR}")
 install(PROGRAMS "${CMAKE_BINARY_DIR}/launcher/four-figures" "${CMAKE_BINARY_DIR}/launcher/four-figures-level"

@@ -3,11 +3,17 @@ find_file(FF_FONT_FILE FreeSansBold.ttf
   PATHS /usr/share/fonts/truetype/freefont /usr/share/fonts/opentype/freefont /usr/share/fonts
   NO_DEFAULT_PATH REQUIRED)
 
-set(FF_RUNTIME_DATA
-  "${CMAKE_SOURCE_DIR}/assets/textova_mapa.txt|${FF_RUNTIME_DIR}/textova_mapa.txt"
-  "${CMAKE_SOURCE_DIR}/assets/enemy.txt|${FF_RUNTIME_DIR}/enemy.txt"
-  "${FF_FONT_FILE}|${FF_RUNTIME_DIR}/FreeSansBold.ttf")
+set(FF_RUNTIME_DATA "${FF_FONT_FILE}|${FF_RUNTIME_DIR}/FreeSansBold.ttf")
 set(FF_RUNTIME_OUTPUTS)
+# The level's two files go together, and never over an edited one (cmake/CopyLevel.cmake).
+set(FF_LEVEL_KEPT "${CMAKE_BINARY_DIR}/level-as-built")
+add_custom_command(OUTPUT "${FF_RUNTIME_DIR}/textova_mapa.txt" "${FF_RUNTIME_DIR}/enemy.txt"
+  COMMAND ${CMAKE_COMMAND} "-DFROM=${CMAKE_SOURCE_DIR}/assets" "-DTO=${FF_RUNTIME_DIR}" "-DKEPT=${FF_LEVEL_KEPT}"
+    -P "${CMAKE_SOURCE_DIR}/cmake/CopyLevel.cmake"
+  DEPENDS "${CMAKE_SOURCE_DIR}/assets/textova_mapa.txt" "${CMAKE_SOURCE_DIR}/assets/enemy.txt"
+    "${CMAKE_SOURCE_DIR}/cmake/CopyLevel.cmake"
+  COMMENT "Copying the shipped level" VERBATIM)
+list(APPEND FF_RUNTIME_OUTPUTS "${FF_RUNTIME_DIR}/textova_mapa.txt" "${FF_RUNTIME_DIR}/enemy.txt")
 foreach(pair IN LISTS FF_RUNTIME_DATA)
   string(REPLACE "|" ";" pair "${pair}")
   list(GET pair 0 from)

@@ -2,8 +2,9 @@
 # Builds the bench preset (Release, build/bench) and runs every benchmark, printing every figure
 # and ratio: the frame cost, the tile animation and the loaders on the recording platform; the
 # real renderer against a bare SDL loop (under Xvfb with the x11 driver, and headless with the
-# dummy driver); start-up time and peak memory of the real game under Xvfb; the real stack (the
-# game's own loop in the real window) against bare SDL loops at 1920x1080, 3840x2160 and 7680x4320.
+# dummy driver); start-up time and peak memory of the real game under Xvfb, beside a bare SDL
+# program's start-up; the real stack (the game's own loop in the real window) against bare SDL
+# loops at 1920x1080, 3840x2160 and 7680x4320.
 # Takes about ten minutes. Not part of the tests. The output is also kept in build/bench/bench-output.txt.
 # Exits non-zero when a benchmark could not run or a mark was missed.
 set -uo pipefail
@@ -81,9 +82,14 @@ done
 DISPLAY="$display8k" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$build/bench/ff_bench_stack" || true
 
 echo
-echo "== 4: start-up and peak memory of the real game, Xvfb $display, SDL_AUDIODRIVER=dummy, 3 runs"
+echo "== 4: start-up and peak memory of the real game, Xvfb $display, SDL_AUDIODRIVER=dummy, 5 runs;"
+echo "   each run also starts a bare SDL program that shows one picture through its window surface,"
+echo "   the least SDL needs on this stack; mark: the game's first frame within 1.3x of the bare one's"
 DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/bench/ff_startup_probe" "$build/game/four-figures" \
-  "$build/startup-game.log" 3 10 || failed+=("start-up")
+  "$build/startup-game.log" 5 10 "$build/bench/ff_bare_window" 1.3 || failed+=("start-up")
+echo "   for comparison, the same bare program drawing through SDL's default renderer (OpenGL here):"
+DISPLAY="$display" FF_BARE_RENDERER=1 "$build/bench/ff_startup_probe" "$build/bench/ff_bare_window" \
+  "$build/startup-bare.log" 5 0 | tail -1 || failed+=("start-up of the bare program")
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

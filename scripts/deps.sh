@@ -3,7 +3,7 @@
 # Sourced by play.sh and test.sh; call ff_install_deps with the list to check.
 
 FF_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libx11-dev libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev
-  libsdl2-ttf-dev libtinyxml2-dev fonts-freefont-ttf libvorbis-dev librsvg2-bin imagemagick)
+  libsdl2-ttf-dev libtinyxml2-dev libpng-dev nlohmann-json3-dev fonts-freefont-ttf libvorbis-dev librsvg2-bin imagemagick)
 FF_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-xserver-utils
   sox libsox-fmt-all vorbis-tools clang libclang-rt-14-dev valgrind appstream dpkg-dev file
   python3 tiled)

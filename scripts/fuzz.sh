@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
-targets=(text_map enemy_list pipeline)
+targets=(text_map enemy_list pipeline tiled)
 build=build/fuzz
 findings="$build/findings"
 logs="$build/logs"

@@ -32,7 +32,6 @@ if dpkg-query -W -f='${Status}' four-figures 2>/dev/null | grep -q 'install ok i
 fi
 
 work=$(mktemp -d)
-display=":$((90 + RANDOM % 50))"
 xvfb_pid=""
 game_pid=""
 cleanup() {
@@ -54,15 +53,23 @@ appstreamcli validate --no-net /usr/share/metainfo/org.fourfigures.FourFigures.m
 command=$(sed -n 's/^Exec=//p' "$desktop")
 echo "Menu entry command: $command"
 
-Xvfb "$display" -screen 0 1280x720x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it once it accepts clients: a server
+# someone else started on the machine is never taken for ours.
+Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 50); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 300); do
+  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
+grep -q '^[0-9][0-9]*$' "$work/display" || { echo "FAILED: Xvfb gave no display number in 30 s" >&2; exit 1; }
+display=":$(cat "$work/display")"
 (cd "$work" && DISPLAY=$display SDL_AUDIODRIVER=dummy exec $command >"$work/out.txt" 2>&1) &
 game_pid=$!
 
 # The title picture's golden lettering fills the top centre once the first frames are drawn.
 shown=no
-for _ in $(seq 100); do
+for _ in $(seq 600); do  # a minute: a busy machine starts the game slowly
   sleep 0.1
   if import -display "$display" -window root "$work/shot.png" 2>/dev/null; then
     mean=$(convert "$work/shot.png" -crop 600x200+340+40 -format '%[fx:mean]' info: 2>/dev/null || echo 0)

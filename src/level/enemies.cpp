@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* ENEMY_FILE = "enemy.txt";
 constexpr std::array<const char*, 4> FIELD_NAMES{"row", "col_start", "col_end", "speed"};
 
 struct EnemyPictures {
@@ -178,9 +177,10 @@ EnemyListResult parse_enemy_list(std::string_view bytes) {
 
 std::vector<Enemy> read_enemies(GameState& state) {
     std::string bytes, reason;
-    if (!platform::read_file(io(state), ENEMY_FILE, ENEMY_FILE_LIMIT, bytes, reason)) {
+    const std::string path = level_file(state, ENEMY_FILE);
+    if (!platform::read_file(io(state), path, ENEMY_FILE_LIMIT, bytes, reason)) {
         // Only an absent file is "not found"; a link loop or a locked file says why.
-        if (platform::entry_kind(io(state), ENEMY_FILE) == platform::EntryKind::missing)
+        if (platform::entry_kind(io(state), path) == platform::EntryKind::missing)
             say(state, "enemy.txt not found");
         else
             say(state, std::string("Error loading enemies: enemy.txt cannot be read: ") + reason);

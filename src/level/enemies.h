@@ -32,10 +32,11 @@ std::optional<int> parse_list_integer(std::u32string_view text);
 
 Enemy make_enemy(std::string type, int row, int col_start, int col_end, int speed);
 
+inline constexpr const char* ENEMY_FILE = "enemy.txt";
 // The largest enemy list read; a list a player writes by hand is a few kilobytes.
 inline constexpr std::size_t ENEMY_FILE_LIMIT = std::size_t{16} << 20;
 
-// Reads "enemy.txt": the enemies up to the first broken line, each fault said in one line.
+// Reads "enemy.txt" of the level folder played: the enemies up to the first broken line, each fault said in one line.
 // Running out of memory is left to the caller.
 std::vector<Enemy> read_enemies(GameState& state);
 // Empties `enemies` and fills it from "enemy.txt"; a list too large for the memory is said.

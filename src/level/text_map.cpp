@@ -146,6 +146,10 @@ MapLoadResult load_text_map(platform::Platform& p, const std::string& path, std:
     }
 }
 
+std::string level_file(const GameState& state, const char* name) {
+    return state.level_folder.empty() ? std::string(name) : state.level_folder + "/" + name;
+}
+
 std::string to_utf8(std::u32string_view text) {
     std::string out;
     for (char32_t cp : text) append_utf8(out, cp);

@@ -21,6 +21,12 @@ namespace platform {
 struct Platform;
 }
 
+// The level's two files, in the game's folder or in a level folder of their own.
+inline constexpr const char* MAP_FILE = "textova_mapa.txt";
+struct GameState;
+// The path of one of the level's files (MAP_FILE, ENEMY_FILE) in the level folder played.
+std::string level_file(const GameState& state, const char* name);
+
 // The largest map file read: five times the largest map the game is tried on (50 MiB), whose
 // grid alone takes four bytes a cell.
 inline constexpr std::size_t MAP_FILE_LIMIT = std::size_t{256} << 20;

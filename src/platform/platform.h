@@ -60,6 +60,8 @@ struct Hooks {
 // One line on standard output, at once. Never blocks the game for long and never fails it: a
 // line that cannot be written (a full disk, a reader gone or stuck) is dropped.
 void say(Platform& p, std::string_view line);
+// The same on standard error, for what is wrong with the command line.
+void say_error(Platform& p, std::string_view line);
 // Writes `prompt` without a line break, then waits for one line of standard input; nothing when
 // the input is at its end.
 std::optional<std::string> ask_line(Platform& p, std::string_view prompt);
@@ -157,6 +159,9 @@ void play_music(Platform& p, const std::string& path);
 // --- Frame loop ------------------------------------------------------------------------------
 // Runs until the window is closed, Escape is pressed or the system asks the program to quit.
 void run_frame_loop(Platform& p, const Hooks& hooks);
+// Runs once, at most, when the process must end at once without the frame loop ending first (the
+// display went away); the game's chance to finish what it writes. The process ends right after.
+void set_last_words(Platform& p, std::function<void()> last_words);
 // Shows what was drawn since the last frame, as the frame loop does at the end of each frame;
 // for drawing a frame outside the loop (benchmarks).
 void present_frame(Platform& p);

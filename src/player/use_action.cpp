@@ -10,9 +10,6 @@
 
 namespace {
 
-constexpr CellPos LEVER_CELL{2, 8};
-constexpr std::array<CellPos, 2> LEVER_GATE{{{1, 12}, {2, 12}}};
-
 struct Pedestal {
     char32_t tile;
     bool GameState::*gem;
@@ -94,33 +91,33 @@ void draw_labels(GameState& state, std::size_t slot, const char* text, platform:
 bool interact_with_q_tile(GameState& state, double world_x, double world_y) {
     return serve_pedestal(
         state, world_x, world_y,
-        {U'Q', &GameState::has_blue_gem, &GameState::has_pink_player,
+        {GEM_PEDESTALS[0], &GameState::has_blue_gem, &GameState::has_pink_player,
          "Q tile activated! Blue gem consumed. Pink player unlocked!", "Need blue gem to interact with Q tile!"});
 }
 bool interact_with_w_tile(GameState& state, double world_x, double world_y) {
     return serve_pedestal(
         state, world_x, world_y,
-        {U'W', &GameState::has_green_gem, &GameState::has_purple_player,
+        {GEM_PEDESTALS[1], &GameState::has_green_gem, &GameState::has_purple_player,
          "W tile activated! Green gem consumed. Purple player unlocked!", "Need green gem to interact with W tile!"});
 }
 bool interact_with_y_tile(GameState& state, double world_x, double world_y) {
     return serve_pedestal(
         state, world_x, world_y,
-        {U'Y', &GameState::has_yellow_gem, &GameState::has_yellow_player,
+        {GEM_PEDESTALS[3], &GameState::has_yellow_gem, &GameState::has_yellow_player,
          "Y tile activated! Yellow gem consumed. Yellow player unlocked!", "Need yellow gem to interact with Y tile!"});
 }
 bool interact_with_r_tile(GameState& state, double world_x, double world_y) {
     return serve_pedestal(
         state, world_x, world_y,
-        {U'R', &GameState::has_red_gem, &GameState::has_green_player,
+        {GEM_PEDESTALS[2], &GameState::has_red_gem, &GameState::has_green_player,
          "R tile activated! Red gem consumed. Green player unlocked!", "Need red gem to interact with R tile!"});
 }
 
 bool open_doors(GameState& state, double world_x, double world_y) {
-    return (state.has_blue_key && open_door(state, world_x, world_y, U']', "Blue door unlocked!")) ||
-           (state.has_red_key && open_door(state, world_x, world_y, U')', "Red door unlocked!")) ||
-           (state.has_yellow_key && open_door(state, world_x, world_y, U'}', "Yellow door unlocked!")) ||
-           (state.has_green_key && open_door(state, world_x, world_y, U'>', "Green door unlocked!"));
+    return (state.has_blue_key && open_door(state, world_x, world_y, DOOR_TILES[0], "Blue door unlocked!")) ||
+           (state.has_red_key && open_door(state, world_x, world_y, DOOR_TILES[2], "Red door unlocked!")) ||
+           (state.has_yellow_key && open_door(state, world_x, world_y, DOOR_TILES[3], "Yellow door unlocked!")) ||
+           (state.has_green_key && open_door(state, world_x, world_y, DOOR_TILES[1], "Green door unlocked!"));
 }
 
 bool interact_with_lever(GameState& state, double world_x, double world_y) {
@@ -131,8 +128,8 @@ bool interact_with_lever(GameState& state, double world_x, double world_y) {
     for (const Point& point : probes) {
         const long long row = cell_index(point.y), col = cell_index(point.x);
         if (row != LEVER_CELL.row || col != LEVER_CELL.col) continue;
-        if (cell_at(state.text_map, row, col) != U'o') continue;
-        set_cell(state.text_map, row, col, U'O');
+        if (cell_at(state.text_map, row, col) != LEVER_TILE) continue;
+        set_cell(state.text_map, row, col, PULLED_LEVER_TILE);
         // A gate cell that the level does not have is left alone.
         for (const CellPos& gate : LEVER_GATE) set_cell(state.text_map, gate.row, gate.col, U' ');
         return true;

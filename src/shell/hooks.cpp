@@ -8,14 +8,13 @@
 #include "player/motion.h"
 #include "player/pickups.h"
 #include "player/use_action.h"
+#include "shell/startup.h"
 #include "state/game_state.h"
 #include "state/phases.h"
 #include "view/play_field.h"
 #include "view/screens.h"
 
 namespace {
-
-constexpr const char* MAP_FILE = "textova_mapa.txt";
 
 // Steps 1 to 3 of both input hooks; gives true when the press was used up by them.
 bool handle_phase_press(GameState& state) {
@@ -83,15 +82,10 @@ namespace {
 
 // Everything that may run out of memory comes first; the state changes only once it all worked.
 void restart(GameState& state) {
-    MapLoadResult loaded = load_text_map(io(state), MAP_FILE);
-    if (!loaded.map) {
-        // The game goes on with the level as it was at start-up rather than with none.
-        say(state, loaded.error + "; restarting with the level as it was loaded at start-up");
-        loaded = parse_text_map(state.loaded_map_bytes, MAP_FILE);
-    }
-    std::vector<Enemy> enemies = read_enemies(state);
+    std::string unused;
+    LoadedLevel level = *read_level(state, true, unused);
 
-    if (loaded.map) state.text_map = std::move(*loaded.map);
+    if (level.map) state.text_map = std::move(*level.map);
     state.game_started = false;
     state.current_health = state.max_health;
     state.game_over_timer = 0;
@@ -109,7 +103,7 @@ void restart(GameState& state) {
     state.character_velocity_y = 0;
     state.on_ground = false;
     state.invincibility_timer = 0;
-    state.enemies = std::move(enemies);
+    state.enemies = std::move(level.enemies);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "level/enemies.h"
+#include "level/text_map.h"
 #include "level/tile_animation.h"
 #include "shell/hooks.h"
 #include "shell/startup.h"
@@ -40,8 +41,8 @@ platform::Hooks make_recording_hooks(GameState& state, replay::Recorder& recorde
     return hooks;
 }
 
-ReplayPlayer::ReplayPlayer(GameState& state, replay::Timeline timeline, int speed)
-    : state_(state), timeline_(std::move(timeline)), speed_(speed) {}
+ReplayPlayer::ReplayPlayer(GameState& state, replay::Script script, int speed)
+    : state_(state), script_(std::move(script)), frame_count_(script_.frame_count()), speed_(speed) {}
 
 platform::Hooks ReplayPlayer::hooks() {
     platform::Hooks hooks = make_hooks(state_);
@@ -61,26 +62,27 @@ platform::Hooks ReplayPlayer::hooks() {
 }
 
 void ReplayPlayer::update() {
-    const long frame = clock_.frame();
-    const long count = static_cast<long>(timeline_.held.size());
-    const auto deliver_until = [this](long index) {
-        for (; next_press_ < timeline_.presses.size() && timeline_.presses[next_press_].first <= index; ++next_press_) {
-            const replay::Instruction& step = timeline_.presses[next_press_].second;
-            if (step.kind == replay::Instruction::Kind::click)
+    if (!finished_) {
+        // The presses and clicks before this frame, up to the span it belongs to.
+        while (left_in_span_ == 0 && next_ < script_.instructions.size()) {
+            const replay::Instruction& step = script_.instructions[next_++];
+            if (step.kind == replay::Instruction::Kind::hold) {
+                left_in_span_ = step.frames;
+                span_held_ = step.held;
+            } else if (step.kind == replay::Instruction::Kind::click) {
                 on_mouse_down(state_, state_.WIDTH / 2, state_.HEIGHT / 2);
-            else
+            } else {
                 on_key_down(state_, step.key);
+            }
         }
-    };
-    if (!finished_ && frame < count) {
-        deliver_until(frame);
-        const replay::Held held = timeline_.held[static_cast<std::size_t>(frame)];
-        platform::script_held_keys(io(state_), platform::HeldKeys{held.up, held.left, held.right});
-    } else if (!finished_) {
-        deliver_until(count);
-        finished_ = true;
-        platform::script_held_keys(io(state_), std::nullopt);
-        say(state_, "The replay has ended after " + std::to_string(count) + " frames; the keys are yours.");
+        if (left_in_span_ > 0) {
+            --left_in_span_;
+            platform::script_held_keys(io(state_), platform::HeldKeys{span_held_.up, span_held_.left, span_held_.right});
+        } else {
+            finished_ = true;
+            platform::script_held_keys(io(state_), std::nullopt);
+            say(state_, "The replay has ended after " + std::to_string(frame_count_) + " frames; the keys are yours.");
+        }
     }
     clock_.before_update(state_);
     ::update(state_);
@@ -94,81 +96,169 @@ namespace fs = std::filesystem;
 // Far beyond any replay a person plays: one line a frame is 2.4 MB an hour.
 constexpr std::size_t LARGEST_REPLAY = 64u << 20;
 
+constexpr const char* USAGE = "Usage: four-figures [--level DIR] [--record FILE | --replay FILE [--speed N]]";
+constexpr const char* HELP =
+    "Four Figures, a side-view platform game. Without options it plays the level beside the game.\n"
+    "\n"
+    "  --level DIR    play the level in DIR: its textova_mapa.txt and enemy.txt\n"
+    "  --record FILE  keep every key of the run in FILE, a replay; FILE is a new file or an\n"
+    "                 earlier recording, and is written when the game ends (- for standard output)\n"
+    "  --replay FILE  play a replay in the window; the keys are yours again when it ends\n"
+    "  --speed N      with --replay: N updates a frame (1 to 16) until the replay ends\n"
+    "  --help         show this help and stop\n"
+    "  --version      show the game's version and stop\n"
+    "\n"
+    "Escape or closing the window quits.";
+
 // The level the game has just loaded, as a replay notes it.
 std::string loaded_level_digest(GameState& state) {
     std::string enemies, reason;
-    platform::read_file(io(state), "enemy.txt", ENEMY_FILE_LIMIT, enemies, reason);
+    platform::read_file(io(state), level_file(state, ENEMY_FILE), ENEMY_FILE_LIMIT, enemies, reason);
     return replay::level_digest(state.loaded_map_bytes, enemies);
 }
 
 int usage(GameState& state, const std::string& problem) {
-    say(state, problem);
-    say(state, "Usage: four-figures [--record FILE | --replay FILE [--speed N]]");
+    platform::say_error(io(state), problem);
+    platform::say_error(io(state), USAGE);
     return 2;
+}
+
+struct Options {
+    std::optional<std::string> record, replay, speed, level;
+    bool help = false, version = false;
+};
+
+// Every word is known or refused: a run meant to be recorded must not start as plain play.
+std::optional<std::string> parse(const std::vector<std::string>& arguments, Options& options) {
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (word == "--help" || word == "-h") {
+            options.help = true;
+            continue;
+        }
+        if (word == "--version") {
+            options.version = true;
+            continue;
+        }
+        const std::size_t equals = word.find('=');
+        const std::string name = word.starts_with("--") ? word.substr(0, equals) : word;
+        std::optional<std::string>* slot = name == "--record"   ? &options.record
+                                           : name == "--replay" ? &options.replay
+                                           : name == "--speed"  ? &options.speed
+                                           : name == "--level"  ? &options.level
+                                                                : nullptr;
+        if (!slot) return "unknown " + std::string(word.starts_with("-") ? "option" : "argument") + " '" + word + "'";
+        if (*slot) return name + " is given twice";
+        if (word.starts_with("--") && equals != std::string::npos)
+            *slot = word.substr(equals + 1);
+        else if (i + 1 < arguments.size())
+            *slot = arguments[++i];
+        else
+            return name + (name == "--speed" ? " needs a number" : name == "--level" ? " needs a folder" : " needs a file name");
+    }
+    if (options.record && options.replay) return "--record and --replay cannot be used together";
+    if (options.speed && !options.replay) return "--speed goes with --replay";
+    return std::nullopt;
+}
+
+// A path given on the command line, made absolute: start-up moves into the game's folder.
+fs::path from_where_the_player_stands(GameState& state, const std::string& given) {
+    fs::path path = given;
+    if (!path.empty() && path.is_relative()) path = fs::path(platform::working_directory(io(state))) / path;
+    return path;
+}
+
+int play_replay(GameState& state, const fs::path& path, int speed) {
+    std::string bytes, reason;
+    if (!platform::read_file(io(state), path.string(), LARGEST_REPLAY, bytes, reason)) {
+        say(state, "Cannot play the replay: cannot read " + path.string() + ": " + reason);
+        return 1;
+    }
+    replay::ReadResult read = replay::read_script(bytes);
+    bytes = std::string();
+    if (!read.script) {
+        say(state, "Cannot play the replay: " + path.filename().string() + " " + read.error);
+        return 1;
+    }
+    if (const std::optional<int> status = start_up(state)) return *status;
+    if (!read.warning.empty())
+        say(state, "Warning: " + path.filename().string() + " " + read.warning + "; it plays the " +
+                       std::to_string(read.script->frame_count()) + " frames before");
+    if (read.script->level && *read.script->level != loaded_level_digest(state))
+        say(state, "Warning: " + path.filename().string() +
+                       " was recorded on another level than this one; it will not play the same");
+    ReplayPlayer player(state, std::move(*read.script), speed);
+    platform::run_frame_loop(io(state), player.hooks());
+    return 0;
+}
+
+int record(GameState& state, const fs::path& path) {
+    replay::Recorder recorder;
+    std::string reason;
+    if (!recorder.open(path, reason)) {
+        platform::say_error(io(state), "Cannot record to " + (path.empty() ? std::string("''") : path.string()) + ": " + reason);
+        return 2;
+    }
+    recorder.on_write_failure = [&state, &path](const std::string& why) {
+        say(state, "Recording to " + path.string() + " stopped: " + why +
+                       "; the game goes on, and the frames recorded so far are kept");
+    };
+    if (const std::optional<int> status = start_up(state)) {
+        recorder.abandon();
+        return *status;
+    }
+    recorder.level(loaded_level_digest(state));
+    UpdateClock clock;
+    const auto finish = [&state, &recorder, &path] {
+        std::string why;
+        if (!recorder.finish(why)) {
+            say(state, "Recording to " + path.string() + " is not whole: " + why);
+            return 1;
+        }
+        say(state, "Recorded " + std::to_string(recorder.frames()) + " frames to " + path.string());
+        return 0;
+    };
+    // A display that goes away ends the process without ending the loop.
+    platform::set_last_words(io(state), [&finish] { finish(); });
+    platform::run_frame_loop(io(state), make_recording_hooks(state, recorder, clock));
+    platform::set_last_words(io(state), nullptr);
+    return finish();
 }
 
 }  // namespace
 
 int run_game_with_arguments(GameState& state, const std::vector<std::string>& arguments) {
-    std::optional<std::string> record_path, replay_path, speed_text;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& word = arguments[i];
-        if (word != "--record" && word != "--replay" && word != "--speed") continue;  // the game ignores the rest
-        if (i + 1 >= arguments.size())
-            return usage(state, word + (word == "--speed" ? " needs a number" : " needs a file name"));
-        (word == "--record" ? record_path : word == "--replay" ? replay_path : speed_text) = arguments[++i];
-    }
-    if (record_path && replay_path) return usage(state, "--record and --replay cannot be used together");
-    int speed = 1;
-    if (speed_text) {
-        if (!replay_path) return usage(state, "--speed goes with --replay");
-        if (speed_text->size() > 2 || speed_text->find_first_not_of("0123456789") != std::string::npos ||
-            speed_text->empty() || std::stoi(*speed_text) < 1 || std::stoi(*speed_text) > 16)
-            return usage(state, "--speed takes a whole number from 1 to 16");
-        speed = std::stoi(*speed_text);
-    }
-    if (!record_path && !replay_path) return run_game(state);
-
-    // Start-up moves into the game's folder: names given relative to where the player stands are
-    // resolved first, and a bad replay is refused before a window opens.
-    fs::path path = record_path ? *record_path : *replay_path;
-    if (path.is_relative()) path = fs::path(platform::working_directory(io(state))) / path;
-    if (replay_path) {
-        std::string bytes, reason;
-        if (!platform::read_file(io(state), path.string(), LARGEST_REPLAY, bytes, reason)) {
-            say(state, "Cannot play the replay: cannot read " + path.string() + ": " + reason);
-            return 1;
-        }
-        replay::ReadResult read = replay::read_script(bytes);
-        if (!read.script) {
-            say(state, "Cannot play the replay: " + path.filename().string() + " " + read.error);
-            return 1;
-        }
-        if (const std::optional<int> status = start_up(state)) return *status;
-        if (read.script->level && *read.script->level != loaded_level_digest(state))
-            say(state, "Warning: " + path.filename().string() +
-                           " was recorded on another level than this one; it will not play the same");
-        ReplayPlayer player(state, replay::lay_out(*read.script), speed);
-        platform::run_frame_loop(io(state), player.hooks());
+    Options options;
+    if (const std::optional<std::string> problem = parse(arguments, options)) return usage(state, *problem);
+    if (options.help) {
+        say(state, USAGE);
+        say(state, HELP);
         return 0;
     }
-    replay::Recorder recorder;
-    std::string reason;
-    if (!recorder.open(path, reason)) {
-        say(state, "Cannot record: " + reason);
-        return 1;
+    if (options.version) {
+        say(state, std::string("Four Figures ") + FF_VERSION);
+        return 0;
     }
-    if (const std::optional<int> status = start_up(state)) {
-        recorder.finish(reason);  // a recording of no frames, still a whole one
-        return *status;
+    int speed = 1;
+    if (options.speed) {
+        const std::string& text = *options.speed;
+        if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(text) < 1 || std::stoi(text) > 16)
+            return usage(state, "--speed takes a whole number from 1 to 16");
+        speed = std::stoi(text);
     }
-    recorder.level(loaded_level_digest(state));
-    UpdateClock clock;
-    platform::run_frame_loop(io(state), make_recording_hooks(state, recorder, clock));
-    if (!recorder.finish(reason)) {
-        say(state, "Recording to " + path.string() + " failed: " + reason);
-        return 1;
+    if (options.level) {
+        const fs::path folder = from_where_the_player_stands(state, *options.level);
+        if (options.level->empty() || platform::entry_kind(io(state), folder.string()) != platform::EntryKind::folder)
+            return usage(state, "--level takes a folder: " + (options.level->empty() ? std::string("''") : folder.string()) +
+                                    " is none");
+        state.level_folder = folder.lexically_normal().string();
+        while (state.level_folder.size() > 1 && state.level_folder.back() == '/') state.level_folder.pop_back();
     }
-    say(state, "Recorded " + std::to_string(recorder.frames()) + " frames to " + path.string());
-    return 0;
+    if (options.replay) return play_replay(state, from_where_the_player_stands(state, *options.replay), speed);
+    if (options.record)
+        return record(state, *options.record == replay::Recorder::STANDARD_OUTPUT
+                                 ? fs::path(*options.record)
+                                 : from_where_the_player_stands(state, *options.record));
+    return run_game(state);
 }

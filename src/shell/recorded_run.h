@@ -27,13 +27,13 @@ private:
 // The game's hooks with every frame's held keys and every press written to `recorder`.
 platform::Hooks make_recording_hooks(GameState& state, replay::Recorder& recorder, UpdateClock& clock);
 
-// Plays a timeline into the game: before each update its presses and held keys, while the
-// player's own keys are ignored (Escape still ends the loop). After the last frame the keys are
-// the player's again.
+// Plays a script into the game: before each update its presses and held keys, while the player's
+// own keys are ignored (Escape still ends the loop). After the last frame the keys are the
+// player's again. It walks the script's lines as it goes: a line of many frames takes no memory.
 class ReplayPlayer {
 public:
     // `speed` updates run in each frame of the loop (fast-forward); one plays at the game's pace.
-    ReplayPlayer(GameState& state, replay::Timeline timeline, int speed = 1);
+    ReplayPlayer(GameState& state, replay::Script script, int speed = 1);
     platform::Hooks hooks();
     bool finished() const { return finished_; }
     long frame() const { return clock_.frame(); }
@@ -43,14 +43,18 @@ public:
 private:
     void update();
     GameState& state_;
-    replay::Timeline timeline_;
-    std::size_t next_press_ = 0;
+    replay::Script script_;
+    long frame_count_ = 0;
+    std::size_t next_ = 0;       // the next instruction
+    long left_in_span_ = 0;      // frames still to play of the span begun
+    replay::Held span_held_;
     UpdateClock clock_;
     bool finished_ = false;
     int speed_ = 1;
 };
 
 // The command line of the game: nothing (plain play), --record FILE, or --replay FILE with
-// --speed N (1 to 16 updates a frame until the replay ends).
-// Gives the process's exit status.
+// --speed N (1 to 16 updates a frame until the replay ends), each with --level DIR or without;
+// --help and --version. Anything else is refused with the usage on standard error, status 2,
+// before any window. Gives the process's exit status.
 int run_game_with_arguments(GameState& state, const std::vector<std::string>& arguments);

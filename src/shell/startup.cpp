@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* MAP_FILE = "textova_mapa.txt";
 constexpr const char* ICON_FILE = "icon.png";
 
 // Prints what is missing and waits for the player to read it. Gives false when a folder is missing.
@@ -52,6 +51,33 @@ bool set_window_icon(GameState& state) {
         return false;
     }
     return true;
+}
+
+std::optional<LoadedLevel> read_level(GameState& state, bool restarting, std::string& error) {
+    const std::string map_path = level_file(state, MAP_FILE);
+    LoadedLevel level;
+    MapLoadResult loaded = load_text_map(io(state), map_path, restarting ? nullptr : &state.loaded_map_bytes);
+    if (!loaded.map && !restarting) {
+        error = loaded.error;
+        return std::nullopt;
+    }
+    if (!loaded.map) {
+        // The game goes on with the level as it was at start-up rather than with none.
+        say(state, loaded.error + "; restarting with the level as it was loaded at start-up");
+        loaded = parse_text_map(state.loaded_map_bytes, map_path);
+    }
+    level.map = std::move(loaded.map);
+    if (restarting) {
+        level.enemies = read_enemies(state);  // running out of memory stops the restart as a whole
+    } else {
+        try {
+            level.enemies = read_enemies(state);
+        } catch (const std::bad_alloc&) {
+            level.enemies.clear();
+            say(state, "Error loading enemies: enemy.txt is too large to load into memory");
+        }
+    }
+    return level;
 }
 
 namespace {
@@ -101,10 +127,10 @@ std::optional<int> run_start_up_steps(GameState& state) {
     // 8. Effects and music.
     if (!load_sounds(state, error)) return stop(state, error);
 
-    // 9. The level and the start position.
-    MapLoadResult loaded = load_text_map(p, MAP_FILE, &state.loaded_map_bytes);
-    if (!loaded.map) return stop(state, "Could not load the level: " + loaded.error);
-    state.text_map = std::move(*loaded.map);
+    // 9. The level and the start position; the enemies of step 13 come with it.
+    std::optional<LoadedLevel> level = read_level(state, false, error);
+    if (!level) return stop(state, "Could not load the level: " + error);
+    state.text_map = std::move(*level->map);
     const auto [start_x, start_y] = find_start_position(state);
 
     // 10. The character, fixed at the screen centre.
@@ -121,7 +147,7 @@ std::optional<int> run_start_up_steps(GameState& state) {
     state.camera_y = start_y - state.character.y;
 
     // 13. and 14. Enemies and the tile animation.
-    load_enemies(state);
+    state.enemies = std::move(level->enemies);
     state.tick_counter_c = state.tick_counter_t = 0;
     state.c_state = U'c';
     state.t_state = U't';

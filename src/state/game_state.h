@@ -64,6 +64,8 @@ struct GameState {
     // The level, changed in place by pick-ups, doors, the lever and the tile animation. The cell
     // edge, `tile_size`, is the grid's constant (state/grid.h).
     TextMap text_map;
+    // The folder of the map and the enemy list, the level played (--level); empty: the game's own.
+    std::string level_folder;
     // The map file's bytes as they were at start-up: a restart that cannot read the file parses
     // these again instead of keeping a second grid for that rare case.
     std::string loaded_map_bytes;

@@ -55,13 +55,6 @@ TextMap make_text_map(std::vector<std::u32string> rows) {
     return map;
 }
 
-std::optional<char32_t> cell_at(const TextMap& map, long long row, long long col) {
-    if (row < 0 || row >= static_cast<long long>(map.rows.size())) return std::nullopt;
-    const std::u32string& cells = map.rows[static_cast<std::size_t>(row)];
-    if (col < 0 || col >= static_cast<long long>(cells.size())) return std::nullopt;
-    return cells[static_cast<std::size_t>(col)];
-}
-
 std::uint64_t GridIdentity::next() {
     static std::atomic<std::uint64_t> last{0};
     return ++last;
@@ -101,17 +94,6 @@ void set_cell(TextMap& map, long long row, long long col, char32_t tile) {
         insert_sorted(map.torch_cells, pos);
     else if (int slot = pedestal_slot(tile); slot >= 0)
         insert_sorted(map.pedestal_cells[slot], pos);
-}
-
-long long cell_index(double world) {
-    const double cell = std::floor(world / tile_size);
-    // Far beyond any grid (or not a number): an index no row or column can have.
-    if (!(cell > -1e15 && cell < 1e15)) return -1;
-    return static_cast<long long>(cell);
-}
-
-char32_t tile_at(const TextMap& map, double world_x, double world_y) {
-    return cell_at(map, cell_index(world_y), cell_index(world_x)).value_or(U'X');
 }
 
 std::optional<std::pair<double, double>> find_start_cell(const TextMap& map) {

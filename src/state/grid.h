@@ -3,6 +3,7 @@
 // file and changed in place while the game runs.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -71,8 +72,14 @@ struct TextMap {
 // Builds a grid (with its indexes) from rows of code points.
 TextMap make_text_map(std::vector<std::u32string> rows);
 
-// The cell's character, or nothing when the cell does not exist.
-std::optional<char32_t> cell_at(const TextMap& map, long long row, long long col);
+// The cell's character, or nothing when the cell does not exist. Inline: every frame asks it
+// dozens of times.
+inline std::optional<char32_t> cell_at(const TextMap& map, long long row, long long col) {
+    if (row < 0 || row >= static_cast<long long>(map.rows.size())) return std::nullopt;
+    const std::u32string& cells = map.rows[static_cast<std::size_t>(row)];
+    if (col < 0 || col >= static_cast<long long>(cells.size())) return std::nullopt;
+    return cells[static_cast<std::size_t>(col)];
+}
 // Writes an existing cell; a cell that does not exist is left alone (rows never grow).
 void set_cell(TextMap& map, long long row, long long col, char32_t tile);
 
@@ -83,10 +90,16 @@ std::size_t widest_row(const TextMap& map);
 
 // The cell index that holds a world coordinate: floor(v / tile_size), also for negative values.
 // Far-off or non-finite values give an index that lies outside any grid.
-long long cell_index(double world);
+inline long long cell_index(double world) {
+    const double cell = std::floor(world / tile_size);
+    if (!(cell > -1e15 && cell < 1e15)) return -1;
+    return static_cast<long long>(cell);
+}
 
 // The tile at a world point, or `X` outside the grid.
-char32_t tile_at(const TextMap& map, double world_x, double world_y);
+inline char32_t tile_at(const TextMap& map, double world_x, double world_y) {
+    return cell_at(map, cell_index(world_y), cell_index(world_x)).value_or(U'X');
+}
 
 // The centre of the first `S`, row by row, left to right; nothing when there is none.
 std::optional<std::pair<double, double>> find_start_cell(const TextMap& map);

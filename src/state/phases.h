@@ -15,7 +15,8 @@ inline bool health_is_gone(const GameState& state) {
 
 enum class Phase { title, playing, game_over, won };
 
-// The phase as `update` and the input hooks see it: won is tested before game over.
+// The one place that decides the phase, for `update`, the input hooks and `draw` alike: won is
+// tested before game over.
 inline Phase current_phase(const GameState& state) {
     if (in_title_phase(state)) return Phase::title;
     if (all_figures_unlocked(state)) return Phase::won;

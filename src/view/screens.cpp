@@ -62,13 +62,13 @@ void draw_victory_screen(GameState& state) {
 }
 
 bool draw_full_screen(GameState& state) {
-    if (in_title_phase(state))
-        draw_title_screen(state);
-    else if (health_is_gone(state))
-        draw_game_over_screen(state);
-    else if (all_figures_unlocked(state))
-        draw_victory_screen(state);
-    else
-        return false;
-    return true;
+    // The hooks' own phase: a fourth figure served during the game-over wait shows the victory
+    // screen, whose prompt then appears when the win timer allows the restart it announces.
+    switch (current_phase(state)) {
+        case Phase::title: draw_title_screen(state); return true;
+        case Phase::won: draw_victory_screen(state); return true;
+        case Phase::game_over: draw_game_over_screen(state); return true;
+        case Phase::playing: return false;
+    }
+    return false;
 }

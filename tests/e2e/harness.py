@@ -365,12 +365,13 @@ class Game:
     """One run of the game's executable, its standard output read line by line as it comes."""
 
     def __init__(self, folder, display=None, audio="disk", audio_file=None, stdin=subprocess.DEVNULL,
-                 log_dir=None, args=()):
+                 log_dir=None, args=(), env_changes=None):
         env = dict(display.env if display else os.environ)
         for name in ("SDL_VIDEODRIVER", "SDL_AUDIODRIVER", "SDL_DISKAUDIOFILE"):
             env.pop(name, None)
         if display is None:
             env.pop("DISPLAY", None)
+        env.update(env_changes or {})
         env["SDL_AUDIODRIVER"] = audio
         if audio == "disk":
             env["SDL_DISKAUDIOFILE"] = audio_file
@@ -502,8 +503,9 @@ class Session:
         self.display = Display(width, height, os.path.join(self.work, "xvfb.log"))
         return self.display
 
-    def start_game(self, audio="disk", stdin=subprocess.DEVNULL, args=()):
-        game = Game(self.folder, self.display, audio, self.audio_file, stdin, log_dir=self.work, args=args)
+    def start_game(self, audio="disk", stdin=subprocess.DEVNULL, args=(), env=None):
+        game = Game(self.folder, self.display, audio, self.audio_file, stdin, log_dir=self.work, args=args,
+                    env_changes=env)
         self.games.append(game)
         return game
 

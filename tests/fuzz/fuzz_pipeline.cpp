@@ -34,8 +34,6 @@
 namespace {
 
 constexpr int FRAMES = 300;
-constexpr const char* MAP_FILE = "textova_mapa.txt";
-constexpr const char* ENEMY_FILE = "enemy.txt";
 
 struct Screen {
     int width, height;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <deque>
 #include <map>
 #include <set>
 #include <string>
@@ -130,6 +132,94 @@ TEST_F(ShippedLevel, EnemiesOfAllFourTypesPatrolOpenRowsInsideTheMap) {
                 << "walks through a wall at column " << col;
     }
     EXPECT_EQ(types, (std::set<std::string>{"bee", "fly", "slime", "snail"}));
+}
+
+// Every place a character can stand keeps the outside of the grid (drawn as black) off the screen
+// beside and below it, and above it, at every common size up to 2560x1440. Where a character can
+// stand is found from the start by the moves the jump measurements allow (one row up, a few
+// columns across, any drop), with every door and the lever's gate open. The one exception is the
+// lever's vault: the lever only works at row 2, column 8, which puts the vault against the grid's
+// top-left corner.
+TEST_F(ShippedLevel, NoPlaceToStandShowsTheOutsideOfTheGrid) {
+    const int rows = static_cast<int>(map.rows.size()), cols = static_cast<int>(map.rows[0].size());
+    const auto open = [&](int r, int c) {
+        if (r < 0 || r >= rows || c < 0 || c >= cols) return false;
+        if (c == 12 && (r == 1 || r == 2)) return true;  // the gate the lever opens
+        const char32_t t = at(r, c);
+        return !is_solid_tile(t) || is_interactive_tile(t);
+    };
+    const auto standable = [&](int r, int c) { return open(r, c) && !open(r + 1, c) && !is_interactive_tile(at(r + 1, c)); };
+    const auto clear_row = [&](int r, int c0, int c1) {
+        for (int c = std::min(c0, c1); c <= std::max(c0, c1); ++c)
+            if (!open(r, c)) return false;
+        return true;
+    };
+    const auto clear_col = [&](int c, int r0, int r1) {
+        for (int r = std::min(r0, r1); r <= std::max(r0, r1); ++r)
+            if (!open(r, c)) return false;
+        return true;
+    };
+    CellPos start{-1, -1};
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c)
+            if (at(r, c) == U'S' && start.row < 0) start = {r, c};
+    ASSERT_GE(start.row, 0);
+    while (!standable(start.row, start.col)) ++start.row;  // the start tile may float: the character falls
+
+    std::vector<std::vector<bool>> reached(static_cast<std::size_t>(rows), std::vector<bool>(static_cast<std::size_t>(cols)));
+    std::deque<CellPos> todo{start};
+    reached[static_cast<std::size_t>(start.row)][static_cast<std::size_t>(start.col)] = true;
+    while (!todo.empty()) {
+        const CellPos from = todo.front();
+        todo.pop_front();
+        for (int r = std::max(0, from.row - 2); r < rows; ++r) {
+            // A drop carries the character further; a climb of two rows is just possible straight up.
+            const int reach = r == from.row - 2 ? 1 : 3 + std::max(0, r - from.row);
+            for (int c = std::max(0, from.col - reach); c <= std::min(cols - 1, from.col + reach); ++c) {
+                if (reached[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] || !standable(r, c)) continue;
+                // Up: rise in place, then across. Down: across, then fall.
+                const bool path = r < from.row ? clear_col(from.col, r, from.row) && clear_row(r, from.col, c)
+                                               : clear_row(from.row, from.col, c) && clear_col(c, from.row, r);
+                if (!path) continue;
+                reached[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = true;
+                todo.push_back({r, c});
+            }
+        }
+    }
+    // The search is not vacuous: it reaches every key, gem, pedestal and the lever.
+    for (const auto& [tile, cells] : cells_by_tile()) {
+        if (std::u32string_view(U"[<({VBNMQWYRo").find(tile) == std::u32string_view::npos) continue;
+        for (const CellPos& cell : cells) {
+            bool near = false;
+            for (int r = cell.row; r <= std::min(rows - 1, cell.row + 1); ++r)
+                for (int c = std::max(0, cell.col - 1); c <= std::min(cols - 1, cell.col + 1); ++c)
+                    near = near || reached[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            EXPECT_TRUE(near) << name(tile) << " at row " << cell.row << ", column " << cell.col << " is out of reach";
+        }
+    }
+
+    const auto in_vault = [](int r, int c) { return r <= 12 && c < 30; };
+    for (const platform::Size screen : {platform::Size{1280, 720}, {1920, 1080}, {2560, 1440}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        std::vector<std::string> shown;
+        for (int r = 0; r < rows; ++r)
+            for (int c = 0; c < cols; ++c) {
+                if (!reached[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] || in_vault(r, c)) continue;
+                // The character's centre: anywhere across the cell, short of a wall beside it; its
+                // feet on the cell below. The screen is centred on it.
+                const double left = c * 64.0 + (open(r, c - 1) ? 0 : 27), right = (c + 1) * 64.0 - (open(r, c + 1) ? 0 : 27);
+                const double y = (r + 1) * 64.0 - 27;
+                const double half_w = screen.width / 2, half_h = screen.height / 2;
+                std::string sides;
+                if (left - half_w < 0) sides += " left";
+                if (right + half_w > cols * 64.0) sides += " right";
+                if (y - half_h < 0) sides += " above";
+                if (y + half_h > rows * 64.0) sides += " below";
+                if (!sides.empty())
+                    shown.push_back("row " + std::to_string(r) + ", column " + std::to_string(c) + ":" + sides);
+            }
+        EXPECT_TRUE(shown.empty()) << shown.size() << " places show the outside, the first " << shown.front();
+    }
 }
 
 }  // namespace

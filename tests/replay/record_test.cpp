@@ -81,7 +81,7 @@ TEST(RecordAndReplay, ARecordedWinReplaysThroughTheSameStates) {
     // The replay, with the player pressing keys of their own meanwhile: they are ignored.
     replay::GameRun run;
     ASSERT_TRUE(run.started()) << run.start_error();
-    ReplayPlayer player(run.state, timeline);
+    ReplayPlayer player(run.state, *recording.script);
     std::vector<std::uint64_t> replayed_states;
     player.after_update = [&](GameState& state) { replayed_states.push_back(digest(state)); };
     const platform::Hooks hooks = player.hooks();
@@ -106,8 +106,7 @@ TEST(RecordAndReplay, ARecordedWinReplaysThroughTheSameStates) {
 TEST(RecordAndReplay, RecordingsThatCannotBePlayedSayWhy) {
     const std::string header = replay::recording_header() + "\n";
     const std::vector<std::pair<std::string, std::string>> cases{
-        {header + "press space\n40 right\n", "the recording is cut short: its end line is missing"},
-        {header + "press space\n40 right\n" + replay::recording_end(90) + "\n", "cut short or damaged"},
+        {header + "press space\n40 right\n" + replay::recording_end(90) + "\n", "line 4: the recording is damaged"},
         {"# Four Figures replay, format 7\n10 -\n# end of replay: 10 frames\n", "by another version of the game"},
         {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not a replay"},
         {"<?xml version=\"1.0\"?>\n<map/>\n", "line 1: expected a frame count"},
@@ -122,6 +121,66 @@ TEST(RecordAndReplay, RecordingsThatCannotBePlayedSayWhy) {
         replay::read_script(header + "press space\n40 right\n" + replay::recording_end(40) + "\n");
     ASSERT_TRUE(whole.script) << whole.error;
     EXPECT_EQ(whole.script->frame_count(), 40);
+    EXPECT_EQ(whole.warning, "");
+}
+
+TEST(RecordAndReplay, ARecordingCutShortPlaysToWhereItStopsWithAWarning) {
+    const std::string start = replay::recording_header() + "\npress space\n40 right\n";
+    struct Case {
+        std::string text;
+        long frames;
+        std::string warning;
+    };
+    const std::vector<Case> cases{
+        {start, 40, "line 3: the recording is cut short: its end line is missing"},
+        {start + "12 up+ri", 40, "line 4: the recording is cut short: its last line is cut off"},
+        {start + "12", 40, "line 4: the recording is cut short: its last line is cut off"},  // not 12 frames of nothing
+        {start + "# end of re", 40, "line 4: the recording is cut short: its last line is cut off"},
+        {start + replay::recording_end(40), 40, ""},  // whole but for its line break
+    };
+    for (const Case& c : cases) {
+        const replay::ReadResult read = replay::read_script(c.text);
+        ASSERT_TRUE(read.script) << c.text << ": " << read.error;
+        EXPECT_EQ(read.script->frame_count(), c.frames) << c.text;
+        EXPECT_EQ(read.warning, c.warning) << c.text;
+    }
+    // A hand-written script has no lines the game wrote: its last line counts, break or none.
+    const replay::ReadResult hand = replay::read_script("press space\n12 right");
+    ASSERT_TRUE(hand.script);
+    EXPECT_EQ(hand.script->frame_count(), 12);
+    EXPECT_EQ(hand.warning, "");
+}
+
+TEST(RecordAndReplay, LongSpansPlayWithoutAFrameTableAndEndOnTime) {
+    // Three spans of the longest length: laid out frame by frame they would take gigabytes.
+    const std::string longest = std::to_string(replay::LONGEST_SPAN);
+    replay::ReadResult read = replay::read_script(longest + " right\n" + longest + " left\n" + longest + " up\n");
+    ASSERT_TRUE(read.script) << read.error;
+    replay::GameRun run;
+    ASSERT_TRUE(run.started()) << run.start_error();
+    ReplayPlayer player(run.state, std::move(*read.script));
+    const platform::Hooks hooks = player.hooks();
+    for (int frame = 0; frame < 300; ++frame) hooks.update();
+    EXPECT_TRUE(platform::is_held(run.io, platform::HeldKey::right));
+    EXPECT_FALSE(player.finished());
+
+    // Presses between spans come before the frame after them, and the end after the last frame.
+    replay::ReadResult small = replay::read_script("2 right\npress space\n0 up\n1 left\nclick\n");
+    ASSERT_TRUE(small.script);
+    replay::GameRun short_run;
+    ASSERT_TRUE(short_run.started());
+    ReplayPlayer short_player(short_run.state, std::move(*small.script));
+    const platform::Hooks short_hooks = short_player.hooks();
+    std::vector<bool> started, left, finished;
+    for (int frame = 0; frame < 5; ++frame) {
+        short_hooks.update();
+        started.push_back(short_run.state.game_started);
+        left.push_back(platform::is_held(short_run.io, platform::HeldKey::left));
+        finished.push_back(short_player.finished());
+    }
+    EXPECT_EQ(started, (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_EQ(left, (std::vector<bool>{false, false, true, false, false}));
+    EXPECT_EQ(finished, (std::vector<bool>{false, false, false, true, true}));
 }
 
 }  // namespace

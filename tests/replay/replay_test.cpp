@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include "level/enemies.h"
+#include "level/legend.h"
 #include "level/text_map.h"
 #include "state/phases.h"
 
@@ -75,11 +78,11 @@ TEST(Replay, WinningRunServesAllFourPedestalsAndRestarts) {
                                             "Red gem collected!",
                                             "Green door unlocked!",
                                             "Green gem collected!",
-                                            "Yellow door unlocked!",
                                             "Yellow gem collected!",
-                                            "W tile activated! Green gem consumed. Purple player unlocked!",
-                                            "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
+                                            "Yellow door unlocked!",
                                             "R tile activated! Red gem consumed. Green player unlocked!",
+                                            "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
+                                            "W tile activated! Green gem consumed. Purple player unlocked!",
                                         }));
     EXPECT_GT(s.current_health, 0);
     EXPECT_GT(s.coins, 0);
@@ -145,6 +148,60 @@ TEST(Replay, LeverOpensTheVault) {
     for (int col = 13; col <= 16; ++col) EXPECT_EQ(cell_at(s.text_map, 2, col), U' ') << "column " << col;
     EXPECT_GE(run.x(), 13 * 64) << "not in the vault";
     EXPECT_EQ(s.current_health, 10);
+}
+
+// A new player's first minute, played cautiously, teaches without punishing: the first key lies
+// outside every patrol, the first enemy and the first hazard are in sight for a while before they
+// are near, and nothing hurts.
+TEST(Replay, ACautiousFirstMinuteTeaches) {
+    replay::GameRun run;
+    ASSERT_TRUE(run.started()) << run.start_error();
+    const GameState& s = run.state;
+    constexpr double NEAR = 3 * 64;  // a jump's length: from here on it matters
+    long key_frame = -1, first_near_enemy = -1, enemy_seen = -1, first_near_hazard = -1, hazard_seen = -1;
+    std::map<const Enemy*, long> enemy_in_sight;  // since when, in this stretch of sight
+    std::map<std::pair<int, int>, long> hazard_in_sight;
+    const auto on_screen = [&](double x, double y) {
+        return x >= s.camera_x && x < s.camera_x + s.WIDTH && y >= s.camera_y && y < s.camera_y + s.HEIGHT;
+    };
+    run.play(load("first_minute.txt"), [&](replay::GameRun& r) {
+        if (current_phase(s) != Phase::playing) return;
+        const long now = r.frame();
+        if (key_frame < 0 && s.has_blue_key) key_frame = now;
+        for (const Enemy& enemy : s.enemies) {
+            if (!on_screen(enemy.x, enemy.y)) {
+                enemy_in_sight.erase(&enemy);
+                continue;
+            }
+            enemy_in_sight.emplace(&enemy, now);
+            if (first_near_enemy < 0 && std::hypot(enemy.x - r.x(), enemy.y - r.y()) < NEAR) {
+                first_near_enemy = now;
+                enemy_seen = enemy_in_sight.at(&enemy);
+            }
+        }
+        const int c0 = static_cast<int>(std::floor(s.camera_x / 64)), r0 = static_cast<int>(std::floor(s.camera_y / 64));
+        for (int row = std::max(0, r0); row <= r0 + s.HEIGHT / 64 && row < static_cast<int>(s.text_map.rows.size()); ++row)
+            for (int col = std::max(0, c0); col <= c0 + s.WIDTH / 64; ++col) {
+                const auto tile = cell_at(s.text_map, row, col);
+                if (!tile || !is_damage_tile(*tile)) continue;
+                hazard_in_sight.emplace(std::pair(row, col), now);
+                const double dx = col * 64 + 32 - r.x(), dy = row * 64 + 32 - r.y();
+                if (first_near_hazard < 0 && std::hypot(dx, dy) < NEAR) {
+                    first_near_hazard = now;
+                    hazard_seen = hazard_in_sight.at({row, col});
+                }
+            }
+    });
+    EXPECT_EQ(current_phase(s), Phase::playing);
+    EXPECT_GE(run.frame(), 3600);
+    EXPECT_EQ(count_prefix(run.io.lines, "Damage taken!") + count_prefix(run.io.lines, "Enemy damage taken!"), 0);
+    ASSERT_GE(key_frame, 0) << "the first key was not taken";
+    ASSERT_GE(first_near_enemy, 0);
+    EXPECT_LT(key_frame, first_near_enemy) << "the first key lies where an enemy comes";
+    EXPECT_GE(first_near_enemy - enemy_seen, 3 * 60) << "the first enemy was near before it could be watched";
+    ASSERT_GE(first_near_hazard, 0);
+    EXPECT_GE(first_near_hazard - hazard_seen, 2 * 60) << "the first hazard was near before it was seen";
+    EXPECT_TRUE(s.has_pink_player) << "a careful first minute brings the first gem home";
 }
 
 TEST(Replay, LosingRunEndsTheGameAndStartsAgain) {

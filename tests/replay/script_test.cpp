@@ -45,7 +45,9 @@ TEST(ReplayScript, RefusesWhatItCannotPlayAndNamesTheLine) {
         {"press shift\n", "line 1: unknown key 'shift'"},
         {"click twice\n", "line 1: 'click' takes nothing"},
         {"-5 right\n", "line 1: expected a frame count"},
-        {"1234567890 -\n", "line 1: expected a frame count"},
+        {"1234567890 -\n", "line 1: 1234567890 frames is more than a line may hold, 999999999"},
+        {"99999999999999999999 right\n", "line 1: 99999999999999999999 frames is more than a line may hold"},
+        {std::string("10 right\n5 le\0ft\n", 16), "line 2: this is not a replay: it holds binary data"},
     };
     for (const auto& [text, error] : cases) {
         const replay::ReadResult read = replay::read_script(text);

@@ -3,8 +3,10 @@ Xvfb picks a free display number itself (-displayfd), so runs side by side never
 
 import os
 import select
+import shutil
 import subprocess
 import sys
+import tempfile
 
 
 def main():
@@ -26,7 +28,14 @@ def main():
             number += chunk
         env = dict(os.environ, DISPLAY=":" + number.decode().strip())
         env.pop("XAUTHORITY", None)
-        return subprocess.run(command, env=env, stdin=subprocess.DEVNULL).returncode
+        # A folder of the run's own for the pictures a test writes: runs side by side on one machine
+        # must not read back each other's files.
+        scratch = tempfile.mkdtemp(prefix="ff_sdl_")
+        env["TEST_TMPDIR"] = scratch + "/"
+        try:
+            return subprocess.run(command, env=env, stdin=subprocess.DEVNULL).returncode
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
     finally:
         os.close(read_end)
         server.terminate()

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "level/enemies.h"
+#include "level/text_map.h"
 #include "shell/hooks.h"
 #include "state/phases.h"
 #include "state_invariants.h"
@@ -21,8 +22,6 @@
 
 namespace {
 
-constexpr const char* MAP_FILE = "textova_mapa.txt";
-constexpr const char* ENEMY_FILE = "enemy.txt";
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long SHORT_COUNT = 20'000;  // a sanitised build runs many times slower

@@ -96,10 +96,88 @@ TEST_P(SolverWins, FindsARunThatReplaysToVictory) {
     EXPECT_GT(result.frames, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(SmallMaps, SolverWins,
-                         ::testing::Values(Winnable{"key_door_pit_and_slime_unhurt", KEY_DOOR_SLIME, SLIME, true, 0},
-                                           Winnable{"spikes_cost_a_hit", SPIKE_CORRIDOR, "", false, 1}),
-                         name_of<Winnable>);
+// The key lies on the way; opening its door takes away the block above it, the only step up.
+const std::vector<std::string> DOOR_IS_THE_STEP{
+    "XXXXXXXXXXXXXXXXXXXX",  //
+    "X        VBNMQWRY  X",  //
+    "X        XXXXXXXXXXX",  //
+    "X       XXXXXXXXXXXX",  //
+    "XS  (   )XXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXX",
+};
+
+// A shaft down to the gems; a slow slime starts under it, six rows below the start. Without a
+// hit, the only way is to wait at the top until it has walked off.
+const std::vector<std::string> SLIME_UNDER_THE_SHAFT{
+    "XXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "XS        XXXXXXXXXXXXXX",  //
+    "XXXXXXXXX XXXXXXXXXXXXXX",  //
+    "XXXXXXXXX XXXXXXXXXXXXXX",  //
+    "XXXXXXXXX XXXXXXXXXXXXXX",  //
+    "XXXXXXXXX XXXXXXXXXXXXXX",  //
+    "XXXXXXXXX XXXXXXXXXXXXXX",  //
+    "XQWRYVBNM              X",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXX",
+};
+const std::string SLOW_SLIME = "slime::row=7::col_start=9::col_end=21::speed=100\n";
+
+// A deep shaft with a room off it, one row high: only a bee's knock-up in the fall lifts the
+// character into it, and the bee crosses the shaft at one point of its patrol only.
+const std::vector<std::string> BEE_ACROSS_THE_SHAFT{
+    "XXXXXXXXXXXXXXXXXXXXXX",  //
+    "XS        XXXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX   VBNMQWRY X",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXX  XXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXX",
+};
+const std::string SHAFT_BEE = "bee::row=10::col_start=9::col_end=20::speed=8\n";
+
+// Spikes that cannot be jumped, then a ledge three rows up that only a jump into the bee above
+// reaches: the bee's knock-up needs the spikes' invincibility to have worn off.
+const std::vector<std::string> SPIKES_THEN_BEE{
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "X              VBNMQWRY  X",  //
+    "X              XXXXXXXXXXX",  //
+    "X              XXXXXXXXXXX",  //
+    "XS             XXXXXXXXXXX",  //
+    "XXXXXXXXXX,,,,XXXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",
+};
+const std::string LEDGE_BEE = "bee::row=2::col_start=13::col_end=14::speed=10\n";
+
+// Lava hanging beside a ledge three rows up: its knock-up at the top of a jump is the only way up.
+const std::vector<std::string> LAVA_STEP{
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "X              VBNMQWRY  X",  //
+    "X             =XXXXXXXXXXX",  //
+    "X              XXXXXXXXXXX",  //
+    "XS             XXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",
+};
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallMaps, SolverWins,
+    ::testing::Values(Winnable{"key_door_pit_and_slime_unhurt", KEY_DOOR_SLIME, SLIME, true, 0},
+                      Winnable{"spikes_cost_a_hit", SPIKE_CORRIDOR, "", false, 1},
+                      // Each of these needs states a looser merge takes as one kept apart.
+                      Winnable{"door_kept_shut_as_the_step", DOOR_IS_THE_STEP, "", false, 0},
+                      Winnable{"waits_for_a_far_slime_unhurt", SLIME_UNDER_THE_SHAFT, SLOW_SLIME, true, 0},
+                      Winnable{"far_bee_knocks_into_the_room", BEE_ACROSS_THE_SHAFT, SHAFT_BEE, false, 1},
+                      Winnable{"bee_after_invincibility_wears_off", SPIKES_THEN_BEE, LEDGE_BEE, false, 2},
+                      Winnable{"lava_knock_up_is_the_step", LAVA_STEP, "", false, 1}),
+    name_of<Winnable>);
 
 struct Unwinnable {
     const char* name;
@@ -107,6 +185,8 @@ struct Unwinnable {
     bool no_hits;
     std::vector<std::string> unreached;  // in map order
     std::string report_line;             // one line the author must read
+    std::string enemies = "";
+    std::string proof = "Proof: a search without health or enemies";
 };
 
 void PrintTo(const Unwinnable& level, std::ostream* out) {
@@ -117,14 +197,15 @@ class SolverFails : public ::testing::TestWithParam<Unwinnable> {};
 
 TEST_P(SolverFails, ExploresEverythingAndNamesWhatIsOutOfReach) {
     const Unwinnable& level = GetParam();
-    LevelFolder folder(level.rows, "");
+    LevelFolder folder(level.rows, level.enemies);
     solver::Limits limits;
     limits.no_hits = level.no_hits;
     const solver::Result result = solver::solve(folder.path, limits);
     ASSERT_FALSE(result.won);
-    EXPECT_TRUE(result.exhausted) << "the search stopped at its limits, not at the end of the level";
+    EXPECT_TRUE(result.proved) << report_of(result);
     EXPECT_EQ(unreached(result), level.unreached);
     EXPECT_NE(report_of(result).find(level.report_line), std::string::npos) << report_of(result);
+    EXPECT_NE(report_of(result).find(level.proof), std::string::npos) << report_of(result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -165,7 +246,29 @@ INSTANTIATE_TEST_SUITE_P(
                    true,
                    {"the red gem", "the yellow gem", "the blue gem's pedestal Q", "the green gem's pedestal W",
                     "the yellow gem's pedestal Y", "the red gem's pedestal R"},
-                   "the red gem at row 2, column 11 is out of reach"}),
+                   "the red gem at row 2, column 11 is out of reach",
+                   "",
+                   "Proof: a search that leaves the enemies out and may touch no spikes"},
+        Unwinnable{"lava_step_without_a_hit",
+                   LAVA_STEP,
+                   true,
+                   {"the blue gem", "the green gem", "the red gem", "the yellow gem", "the blue gem's pedestal Q",
+                    "the green gem's pedestal W", "the red gem's pedestal R", "the yellow gem's pedestal Y"},
+                   "This level cannot be won without a hit",
+                   "",
+                   "Proof: a search that leaves the enemies out and may touch no spikes or lava"},
+        // Without enemies the way is open: only the search that plays the slime's walk frame by
+        // frame sees that it always fills the corridor.
+        Unwinnable{"slime_fills_the_corridor",
+                   {"XXXXXXXXXXXXXXXXXXXXX",  //
+                    "XS          VBNMQWRYX",  //
+                    "XXXXXXXXXXXXXXXXXXXXX"},
+                   true,
+                   {"the blue gem", "the green gem", "the red gem", "the yellow gem", "the blue gem's pedestal Q",
+                    "the green gem's pedestal W", "the red gem's pedestal R", "the yellow gem's pedestal Y"},
+                   "This level cannot be won without a hit",
+                   "slime::row=1::col_start=3::col_end=11::speed=5\n",
+                   "Proof: the exact search"}),
     name_of<Unwinnable>);
 
 TEST(SolverVerify, ARunThatDoesNotWinIsRejected) {
@@ -198,12 +301,16 @@ struct CommandCase {
 
 TEST(SolveCommand, RejectsBadArguments) {
     const CommandCase cases[] = {
-        {{"--max-seconds"}, 2, "--max-seconds takes a positive number"},
-        {{"--max-states", "-3"}, 2, "--max-states takes a positive number"},
-        {{"--max-seconds", "ten"}, 2, "--max-seconds takes a positive number"},
+        {{"--max-seconds"}, 2, "--max-seconds takes a positive whole number"},
+        {{"--max-states", "-3"}, 2, "--max-states takes a positive whole number"},
+        {{"--max-seconds", "ten"}, 2, "--max-seconds takes a positive whole number"},
         {{"--fast"}, 2, "unknown option '--fast'"},
         {{"a", "b"}, 2, "one level folder only"},
         {{"-o"}, 2, "-o takes a file name"},
+        {{"--max-states", "0.5"}, 2, "--max-states takes a positive whole number"},
+        {{"--max-seconds", "1e3"}, 2, "--max-seconds takes a positive whole number"},
+        {{"--max-seconds", "0"}, 2, "--max-seconds takes a positive whole number"},
+        {{"--max-states", "99999999999999"}, 2, "--max-states takes a positive whole number"},
         {{"/no/such/folder"}, 2, "there is no textova_mapa.txt in /no/such/folder"},
     };
     for (const CommandCase& c : cases) {
@@ -227,8 +334,26 @@ TEST(SolveCommand, WritesTheRunAndReportsAMissedGoal) {
     LevelFolder spikes(SPIKE_CORRIDOR, "");
     std::ostringstream report, errors;
     EXPECT_EQ(solve_command({spikes.path.string(), "--no-hits"}, report, errors), 1);
-    EXPECT_NE(report.str().find("This level cannot be won"), std::string::npos) << report.str();
+    EXPECT_NE(report.str().find("This level cannot be won without a hit:"), std::string::npos) << report.str();
     EXPECT_FALSE(fs::exists("run.txt"));
+}
+
+TEST(SolveCommand, RefusesALevelWithoutAStart) {
+    LevelFolder folder({"XXXXXXXX", "X VBNM X", "X QWRY X", "XXXXXXXX"}, "");
+    std::ostringstream out, err;
+    EXPECT_EQ(solve_command({folder.path.string()}, out, err), 2);
+    EXPECT_NE(err.str().find("the level has no start tile S"), std::string::npos) << err.str();
+}
+
+TEST(SolveCommand, WithoutAProofSaysWhatWasLeftOut) {
+    // So few states stop every search long before it could finish.
+    LevelFolder folder(SPIKES_THEN_BEE, LEDGE_BEE);
+    std::ostringstream out, err;
+    EXPECT_EQ(solve_command({folder.path.string(), "--max-states", "200"}, out, err), 1);
+    EXPECT_NE(out.str().find("No winning run found (not a proof: the exact search stopped at the limits"),
+              std::string::npos)
+        << out.str();
+    EXPECT_EQ(out.str().find("cannot be won"), std::string::npos) << out.str();
 }
 
 }  // namespace

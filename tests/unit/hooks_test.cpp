@@ -90,9 +90,9 @@ TEST(Input, FourthFigureDuringGameOverCountsTheWinTimer) {
     std::vector<std::string> texts;
     for (const auto& call : game.io.draws)
         if (call.kind == platform::DrawCall::Kind::text) texts.push_back(call.name);
-    EXPECT_EQ(texts, std::vector<std::string>{"GAME OVER"}) << "the game-over screen, without its prompt";
-    EXPECT_EQ(game.io.sounds, (std::vector<platform::SoundCall>{{platform::SoundCall::Kind::effect, fixture::HURT}}))
-        << "the game-over cue, and no victory music";
+    // draw decides as the hooks do: the screen that shows is the one whose prompt tells the truth.
+    EXPECT_EQ(texts, (std::vector<std::string>{"You won!", "Press any key or click to continue..."}));
+    EXPECT_EQ(game.io.sounds, (std::vector<platform::SoundCall>{{platform::SoundCall::Kind::music, "sounds/win.ogg"}}));
     on_key_down(game.state, platform::Key::other);
     EXPECT_FALSE(game.state.game_started);
 }

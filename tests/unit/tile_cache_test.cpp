@@ -13,6 +13,7 @@
 #include "level/legend.h"
 #include "level/tile_animation.h"
 #include "player/use_action.h"
+#include "shell/hooks.h"
 #include "support/fixture.h"
 #include "view/play_field.h"
 
@@ -166,6 +167,87 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Art{"tiles", {}},
                     Art{"oversized", {{tile_picture(U'x'), {150, 100}}, {tile_picture(U'5'), {64, 600}}}}),
     [](const testing::TestParamInfo<Art>& art) { return art.param.name; });
+
+TEST(TileCache, EveryKindOfCellChangeShowsAsDrawingDirectlyWould) {
+    // One change at a time, made by the game's own step, in a chunk that nothing else touches:
+    // a cell the cache does not see change stays on the screen as it was.
+    enum class Step { update, use, restart };
+    struct Case {
+        const char* what;
+        char tile;  // what stands at row 2, column 3, under the character (or beside it, for a lock)
+        Step step;
+        void (*prepare)(GameState&);
+    };
+    const auto none = [](GameState&) {};
+    const std::vector<Case> cases{
+        {"blue key", '[', Step::update, none},
+        {"green key", '<', Step::update, none},
+        {"red key", '(', Step::update, none},
+        {"yellow key", '{', Step::update, none},
+        {"coin", 'c', Step::update, none},
+        {"blue gem", 'V', Step::update, none},
+        {"green gem", 'B', Step::update, none},
+        {"red gem", 'N', Step::update, none},
+        {"yellow gem", 'M', Step::update, none},
+        {"heart", 's', Step::update, [](GameState& s) { s.current_health = 5; }},
+        {"door", ']', Step::use, [](GameState& s) { s.has_blue_key = true; }},
+        {"pedestal", 'Q', Step::use, [](GameState& s) { s.has_blue_gem = true; }},
+        {"lever", ' ', Step::use, [](GameState& s) { s.camera_x += 5 * tile_size; }},
+        {"restart after a key was taken", '[', Step::restart, none},
+    };
+    fixture::TempFolder folder;
+    folder.write("enemy.txt", "");
+    for (const Case& c : cases) {
+        std::vector<std::string> rows{"      x    x  ", "    x       x ", "      c o   x ", "xxxxxxxxxxxxxx"};
+        rows[2][c.tile == ']' ? 4 : 3] = c.tile;
+        std::string file;
+        for (const std::string& row : rows) file += row + "\n";
+        file[2 * (rows[0].size() + 1) + 2] = 'S';  // the restart's start, beside the item
+        folder.write("textova_mapa.txt", file);
+        constexpr int W = 700, H = 500;
+        fixture::Game cached(rows, W, H), direct(rows, W, H);
+        direct.state.tile_cache.enabled = false;
+        Compositor with_cache, without;
+        const auto compare = [&](const char* when) {
+            for (fixture::Game* g : {&cached, &direct}) {
+                g->io.draws.clear();
+                platform::fill_screen(g->io, {0, 0, 0});
+                draw_tiles(g->state);
+            }
+            const Pixels a = with_cache.frame(cached.io.draws, W, H), b = without.frame(direct.io.draws, W, H);
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < a.rgb.size(); ++i) differ += a.rgb[i] != b.rgb[i];
+            EXPECT_EQ(differ, 0u) << c.what << ", " << when << ": pixels that differ";
+        };
+        for (fixture::Game* g : {&cached, &direct}) {
+            g->io.layers_work = true;
+            g->place_in_cell(2, 3);
+            c.prepare(g->state);
+        }
+        compare("before");
+        const std::vector<std::u32string> before = cached.state.text_map.rows;
+        for (fixture::Game* g : {&cached, &direct}) {
+            if (c.step == Step::use)
+                use_action(g->state);
+            else
+                update(g->state);  // the restart case takes its coin first
+        }
+        ASSERT_NE(cached.state.text_map.rows, before) << c.what << ": the step changed no cell";
+        compare("after");
+        if (c.step == Step::restart) {
+            // The fresh grid counts its changes from nothing again: one pick-up in the same chunk
+            // brings its count back to where the old grid's was.
+            for (fixture::Game* g : {&cached, &direct}) {
+                reset_game(g->state);
+                g->state.game_started = true;
+                g->place_in_cell(2, 6);
+                update(g->state);
+            }
+            ASSERT_EQ(cached.row(2).substr(3, 4), "[   ") << "the key is back and the coin taken";
+            compare("after the restart and a coin");
+        }
+    }
+}
 
 TEST(TileCache, ComposesAChunkOnlyWhenOneOfItsCellsChanged) {
     fixture::Game game(level(), 640, 480);

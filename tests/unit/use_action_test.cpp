@@ -91,6 +91,32 @@ TEST(Doors, OpenBesideTheCharacterOnlyInItsRow) {
     }
 }
 
+TEST(Doors, EachLockOpensForItsOwnKeyAndNoOther) {
+    struct Colour {
+        const char* name;
+        char lock;
+        bool GameState::*key;
+    };
+    const Colour colours[]{{"blue", ']', &GameState::has_blue_key},
+                           {"green", '>', &GameState::has_green_key},
+                           {"red", ')', &GameState::has_red_key},
+                           {"yellow", '}', &GameState::has_yellow_key}};
+    for (const Colour& lock : colours) {
+        // No key, then each key alone: only the lock's own colour opens it.
+        for (const Colour* held : {static_cast<const Colour*>(nullptr), &colours[0], &colours[1], &colours[2],
+                                   &colours[3]}) {
+            fixture::Game game({"  x  ", std::string("  ") + lock.lock + "  "});
+            game.place_in_cell(1, 2);
+            if (held) game.state.*held->key = true;
+            const bool own = held == &lock;
+            use_action(game.state);
+            const std::string what = std::string(lock.name) + " lock, key held: " + (held ? held->name : "none");
+            EXPECT_EQ(game.row(1), own ? "     " : std::string("  ") + lock.lock + "  ") << what;
+            EXPECT_EQ(game.lines().size(), own ? 1u : 0u) << what;
+        }
+    }
+}
+
 TEST(Doors, TriedInTheirOrderWithTheKeyOfTheirColour) {
     fixture::Game game({"  x  ", " }). ", "     "});
     game.place_in_cell(1, 2);

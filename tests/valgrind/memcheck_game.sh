@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Runs the real game under valgrind's memcheck in a real X server for about 20 seconds of scripted
-# play (title, walking, jumping, the space bar, a pick-up, a hit, quitting with Escape) and fails on
-# any invalid read or write, any use of an uninitialised value, or any definite leak outside the
-# driver libraries named in drivers.supp.
+# Runs the real game under valgrind's memcheck in an X server of its own for a scripted play
+# (title, walking, a pick-up, a hit, jumping, the space bar, walking back, quitting with Escape)
+# and fails on any invalid read or write, any use of an uninitialised value, or any definite leak
+# outside the driver libraries named in drivers.supp. Each step waits for a line the game prints
+# (its frames are slow under memcheck, and slower still on a busy machine), never for a time.
 #   memcheck_game.sh RUNTIME_DIR [ARTIFACT_DIR]
 set -euo pipefail
 runtime=$1
@@ -10,7 +11,6 @@ artifacts=${2:-$(mktemp -d)}
 mkdir -p "$artifacts"
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
-display=":$((200 + $$ % 500))"
 xvfb_pid=""
 cleanup() {
   [ -n "${game_pid:-}" ] && kill "$game_pid" 2>/dev/null || true
@@ -21,29 +21,51 @@ trap cleanup EXIT
 
 cp -r "$runtime/." "$work/"
 # A small level, its things close together: frames are slow under memcheck. Walking right the
-# character passes a torch, a heart, a coin and a key, and comes to spikes.
+# character passes a torch, a heart, a coin and a key, and comes to spikes in the floor.
 cat > "$work/textova_mapa.txt" <<'MAP'
 xxxxxxxxxxxxxxxxxxxx
 x                  x
-x  Stsc[ ,         x
-xxxxxxxxxxxxxxxxxxxx
+x  Stsc[           x
+xxxxxxxxx,xxxxxxxxxx
 MAP
 echo "slime::row=2::col_start=12::col_end=15::speed=8" > "$work/enemy.txt"
 
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp -ardelay 60000 -arinterval 60000 >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to the file once it accepts clients, so a
+# server another program started on the machine is never taken for ours.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset -ardelay 60000 -arinterval 60000 \
+  3>"$work/display" >"$artifacts/xvfb.log" 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 100); do xdpyinfo -display "$display" >/dev/null 2>&1 && break; sleep 0.1; done
+for _ in $(seq 300); do
+  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAILED: Xvfb did not start (see $artifacts/xvfb.log)" >&2; exit 1; }
+  sleep 0.1
+done
+grep -q '^[0-9][0-9]*$' "$work/display" || { echo "FAILED: Xvfb gave no display number in 30 s" >&2; exit 1; }
+display=":$(cat "$work/display")"
+unset XAUTHORITY
 
 log="$artifacts/memcheck.log"
 DISPLAY=$display SDL_AUDIODRIVER=dummy valgrind --tool=memcheck --leak-check=full --show-leak-kinds=definite \
   --errors-for-leak-kinds=definite --error-exitcode=99 --num-callers=40 --suppressions="$here/drivers.supp" \
-  --log-file="$log" "$work/four-figures" >"$artifacts/memcheck.out" 2>&1 &
+  --log-file="$log" "$work/four-figures" >"$artifacts/memcheck.out" 2>"$artifacts/memcheck.err" &
 game_pid=$!
 
 key() { DISPLAY=$display xdotool "$@"; }
+out="$artifacts/memcheck.out"
+# Waits until the game has printed COUNT lines matching the pattern (a whole line), while it runs.
+wait_lines() {
+  local pattern=$1 count=${2:-1} what=$3
+  for _ in $(seq 3000); do
+    [ "$(grep -cx -- "$pattern" "$out" 2>/dev/null || true)" -ge "$count" ] && return 0
+    kill -0 "$game_pid" 2>/dev/null || { echo "FAILED: the game ended while waiting for $what" >&2; exit 1; }
+    sleep 0.1
+  done
+  echo "FAILED: no $what in 300 s under memcheck" >&2
+  exit 1
+}
 # Wait for the title screen to be drawn: start-up and the first frames under valgrind take a while.
 drawn=no
-for _ in $(seq 240); do
+for _ in $(seq 600); do
   kill -0 "$game_pid" 2>/dev/null || break
   if DISPLAY=$display import -window root "$work/shot.png" 2>/dev/null &&
      awk -v m="$(convert "$work/shot.png" -format '%[fx:mean]' info: 2>/dev/null || echo 0)" 'BEGIN { exit !(m > 0.02) }'; then
@@ -52,12 +74,24 @@ for _ in $(seq 240); do
   sleep 0.5
 done
 [ "$drawn" = yes ] || { echo "FAILED: the title screen never showed under memcheck" >&2; exit 1; }
-key key space; sleep 1
-key keydown Right; sleep 5; key keyup Right
-key key Up; sleep 2
-key keydown Left; sleep 4; key keyup Left
-key key space; sleep 2
-key keydown Right; sleep 4; key keyup Right
+key key space
+# Right past the torch, the heart, the coin and the key onto the spikes.
+key keydown Right
+wait_lines 'Heart collected! Health: [0-9]*' 1 "heart picked up"
+wait_lines 'Damage taken! Health: [0-9]*, invincible for 96 ticks' 1 "hit on the spikes"
+key keyup Right
+# A jump and a walk back, each lasting frames the invincibility lines count (8 frames apart).
+key key Up
+wait_lines 'Invincible: 64 ticks remaining' 1 "32 frames after the hit"
+key keydown Left
+wait_lines 'Invincible: 16 ticks remaining' 1 "80 frames after the hit"
+key keyup Left
+key key space
+wait_lines 'Invincible: 0 ticks remaining' 1 "the end of the invincibility"
+# Back onto the spikes for a second hit, then quit.
+key keydown Right
+wait_lines 'Damage taken! Health: [0-9]*, invincible for 96 ticks' 2 "the second hit"
+key keyup Right
 key key Escape
 
 status=0
@@ -65,7 +99,6 @@ wait "$game_pid" || status=$?
 game_pid=""
 echo "memcheck exit status: $status"
 grep -E "ERROR SUMMARY|definitely lost:|Invalid|uninitialised" "$log" | grep -v "^==[0-9]*== *$" | head -20 || true
-grep -q "Heart collected\|Damage taken\|HELLO" "$artifacts/memcheck.out" || { echo "the scripted play did not reach the level" >&2; exit 1; }
 if [ "$status" -ne 0 ]; then
   echo "FAILED: memcheck reported errors; see $log" >&2
   exit 1

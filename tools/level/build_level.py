@@ -10,10 +10,12 @@ the clouds theirs (f g h, single v).
 
     build_level.py [--check]     --check: fail if the files on disk differ from what it builds
 
-The camera keeps the character at the screen centre, so everywhere the player goes has drawn
-terrain or sky around it for half a screen in every direction, up to 3840x2160: the route keeps
-30 columns from the left and right edges, 17 rows from the bottom and 11 from the top. Only the
-lever and its vault, a secret in the top left corner, come near an edge.
+The camera keeps the character at the screen centre, so every place a character can stand has
+drawn terrain or sky around it for half a screen in every direction, up to 2560x1440: 20 columns
+from the left and right edges and 12 rows from the top and bottom (the level test checks every
+such place). The winning route keeps 30 columns from the sides and 17 rows from the bottom, for
+3840x2160. Only the lever and its vault, a secret in the top left corner, come near an edge: the
+lever works at row 2, column 8 and nowhere else.
 
 Jump sizes follow the envelope in assets/LEVEL.md: climbs of one tile per jump, gaps of at most
 two tiles, hazards level with the ground at most one tile wide.
@@ -26,7 +28,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 MAP_FILE = os.path.join(ROOT, "assets", "textova_mapa.txt")
 ENEMY_FILE = os.path.join(ROOT, "assets", "enemy.txt")
 
-W, H = 178, 48
+W, H = 200, 54
 TOP_HILL = 19  # the top of region A's hill, which region D stands on
 FLOOR = 31  # the plaza, the meadow, the cellar, the gallery and the yard walk on this row
 grid = [["#"] * W for _ in range(H)]
@@ -68,25 +70,30 @@ def pit(c0, c1, hazard):
 # ---------------------------------------------------------------------------------------------
 # The sky over everything from the cellar's hill to the east mountain, and the two mountains
 # that close the world at the sides.
-air(0, 30, FLOOR - 1, 147)
-for c in range(0, 30):      # the west mountain: its summit holds the lever's vault
-    top = max(0, min(13, (c - 17) * 13 // 12))
+air(0, 30, FLOOR - 1, 167)
+for c in range(0, 30):      # the west mountain: its summit holds the lever's vault; its face
+    top = max(0, min(10, (c - 24) * 2))  # is a cliff nobody climbs from the sky route
     air(0, c, top - 1, c)
-for c in range(148, W):     # the east mountain
-    top = max(6, 25 - (c - 148) * 19 // 16)
-    air(0, c, top - 1, c)
+# The east mountain: a stair of single steps climbs from the yard to a ledge at the sky route's
+# height, under a cliff that closes the world.
+EAST_STAIR, SKY = 148, 15   # the stair's first column; the row the sky route's clouds lie on
+for k in range(FLOOR - SKY):
+    fill(FLOOR - 1 - k, EAST_STAIR + k, FLOOR - 1, EAST_STAIR + k, "#")
+fill(SKY, EAST_STAIR + FLOOR - SKY, FLOOR - 1, 167, "#")
+fill(6, 168, FLOOR - 1, W - 1, "#")
 
 # ---------------------------------------------------------------------------------------------
 # The plaza: the four pedestals in the middle of the world, where the run starts.
 put(FLOOR - 1, 68, "S")
-put(FLOOR - 1, 74, "Q  W  Y  R")
-put(FLOOR - 1, 86, "cc")
+put(FLOOR - 1, 80, "Q  W  Y  R")
+put(FLOOR - 1, 94, "cc")
 put(FLOOR - 3, 103, "t")    # a torch by the red door
 
-# The meadow, west of the plaza: the blue key, a snail, and the blue door in the hill's face.
-put(FLOOR - 1, 58, "[")
-put(FLOOR - 1, 54, "c c")
-put(FLOOR - 1, 61, "c c")
+# The meadow, west of the plaza: the blue key a few steps from the start, then a slow snail that
+# can be watched from the key before it matters, and the blue door in the hill's face.
+put(FLOOR - 1, 64, "[")
+put(FLOOR - 1, 60, "c c")
+put(FLOOR - 4, 54, "cc")    # coins at the top of the jump over the snail
 
 # ---------------------------------------------------------------------------------------------
 # Region A, the brick cellar in the hill behind the blue door: a lava lake crossed on two clouds
@@ -97,14 +104,25 @@ door(FLOOR - 1, 49, "]")
 pit(37, 46, "=")
 cloud(FLOOR, 39, 40)
 cloud(FLOOR, 43, 44)
-fill(FLOOR - 1, 30, FLOOR - 1, 31, "#")  # a low platform at the far end
-put(FLOOR - 2, 30, "Vs")
-put(FLOOR - 1, 33, "(")
+fill(FLOOR - 1, 31, FLOOR - 1, 32, "#")  # a low platform at the far end
+put(FLOOR - 2, 31, "Vs")
+put(FLOOR - 1, 34, "(")
 put(FLOOR - 2, 41, "c")     # coins over the lake show the jumps
 put(FLOOR - 2, 45, "c")
 put(FLOOR - 2, 37, "c")
 put(27, 33, "t")
 put(27, 47, "t")
+
+# The way home from the cellar: past the platform a shaft in the corner drops six rows (no way
+# back up) to a low tunnel that runs east under the lake and the meadow and climbs, a step a
+# column, to a dip in the plaza floor beside the start.
+UNDER = FLOOR + 5           # the tunnel's floor, with solid ground between it and the lava
+air(FLOOR - 1, 30, UNDER - 1, 30)
+air(UNDER - 2, 30, UNDER - 1, 69)
+for k, c in enumerate(range(70, 75)):   # the stair: each step one row up, two cells of head room
+    air(UNDER - 3 - k, c, UNDER - 2 - k, c)
+for c in range(34, 69, 4):
+    put(UNDER - 1, c, "c")
 
 # ---------------------------------------------------------------------------------------------
 # Region D, on the hilltop behind the yellow door: clouds over a bed of spikes under a bee and a
@@ -155,7 +173,29 @@ put(FLOOR - 1, 131, "#")    # a block to hop
 pit(139, 140, "=")
 put(FLOOR - 3, 139, "cc")
 put(FLOOR - 1, 144, "{Bs")
-put(FLOOR - 4, 148, "t")
+for k in range(2, FLOOR - SKY, 4):
+    put(FLOOR - 2 - k, EAST_STAIR + k, "c")
+put(SKY - 2, 165, "t")
+
+# ---------------------------------------------------------------------------------------------
+# The sky route, the way home from the yard: from the top of the east stair a road of clouds
+# runs west high over the yard, the gallery and the plaza, past an island with a heart, climbs
+# over the yellow door's column and crosses high over region D; its end drops to D's far ledge,
+# so that D is crossed once, from the yellow gem to the yellow door.
+for c0, c1 in ((158, 160), (153, 156), (148, 151), (142, 146), (138, 140), (131, 135), (129, 129),
+               (120, 125), (113, 118), (107, 111), (95, 99), (83, 87), (77, 81), (71, 75),
+               (65, 69), (59, 63)):
+    cloud(SKY, c0, c1)
+fill(SKY, 127, SKY, 127, "#")           # a stepping stone
+fill(SKY, 89, SKY, 93, "#")             # a grass bar among the clouds
+fill(SKY - 1, 101, SKY, 105, "#")       # the island
+put(SKY - 2, 102, "csc")
+cloud(SKY - 1, 54, 57)                  # up over the top of the cloud stair
+cloud(SKY - 2, 50, 52)                  # beside the top of the yellow door's column
+for c0, c1 in ((45, 48), (40, 43), (36, 38), (32, 34)):
+    cloud(SKY - 2, c0, c1)              # the bridge over region D
+for c in (157, 144, 134, 122, 115, 97, 91, 85, 73, 67, 61, 46, 41):
+    put(SKY - 1, c, "c")
 
 # ---------------------------------------------------------------------------------------------
 # The lever's vault at the summit of the west mountain, a secret off the way to the gems: a
@@ -180,18 +220,10 @@ for r, c in stair:          # each step with two cells of head room
 put(3, 12, "#")
 put(TOP - 8, 19, "c")
 
-# ---------------------------------------------------------------------------------------------
-# Scenery in the sky.
-for r, c0, c1 in ((6, 60, 62), (4, 78, 78), (9, 92, 95), (5, 112, 114), (8, 133, 133), (3, 40, 41)):
-    cloud(r, c0, c1)
-fill(3, 100, 5, 100, "#")   # a floating pillar
-fill(11, 120, 11, 123, "#")  # a floating bar
-fill(12, 84, 12, 84, "#")   # a floating block
-fill(8, 137, 9, 140, "#")   # a floating island
 
 ENEMIES = [
-    ("snail", FLOOR - 1, 51, 63, 12, "the meadow: in front of the blue key"),
-    ("slime", FLOOR - 1, 32, 35, 10, "region A: the far shore of the lava lake"),
+    ("snail", FLOOR - 1, 52, 57, 14, "the meadow: between the blue key and the blue door, slow"),
+    ("slime", FLOOR - 1, 33, 36, 10, "region A: the far shore of the lava lake"),
     ("fly", FLOOR - 2, 38, 47, 6, "region A: over the lava lake"),
     ("bee", TOP - 2, 31, 47, 7, "region D: over the clouds"),
     ("fly", TOP - 3, 35, 43, 5, "region D: high over the middle clouds, in reach of a jump's top"),

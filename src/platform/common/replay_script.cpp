@@ -1,7 +1,15 @@
 #include "platform/common/replay_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -40,13 +48,18 @@ std::vector<std::string> words_of(std::string_view line) {
     return words;
 }
 
+bool all_digits(std::string_view word) {
+    return !word.empty() && word.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// A whole number of at most LONGEST_SPAN; nothing for anything else, a larger number included.
 std::optional<long> frame_count_of(std::string_view word) {
-    if (word.empty() || word.size() > 9) return std::nullopt;
+    if (!all_digits(word)) return std::nullopt;
+    const std::size_t first = std::min(word.find_first_not_of('0'), word.size());
+    if (word.size() - first > 9) return std::nullopt;
     long value = 0;
-    for (char ch : word) {
-        if (ch < '0' || ch > '9') return std::nullopt;
-        value = value * 10 + (ch - '0');
-    }
+    for (char ch : word.substr(first)) value = value * 10 + (ch - '0');
+    if (value > LONGEST_SPAN) return std::nullopt;
     return value;
 }
 
@@ -87,31 +100,46 @@ std::string recording_end(long frames) {
 }
 
 ReadResult read_script(std::string_view text) {
-    if (text.find('\0') != std::string_view::npos)
-        return {std::nullopt, "line 1: this is not a replay: it holds binary data, not text"};
+    if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
+        const long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(zero), '\n'));
+        return {std::nullopt, "line " + std::to_string(line) + ": this is not a replay: it holds binary data, not text",
+                {}};
+    }
+    const bool recorded = text.starts_with(HEADER_PREFIX);  // the game wrote it, line by line
+    std::string warning;
+    // The game ends every line it writes: a last line without its line break was cut off, and
+    // whatever it holds is not what was played. An end line whole but for its break still counts.
+    if (recorded && !text.empty() && text.back() != '\n') {
+        const std::size_t last = text.rfind('\n') + 1;
+        const std::string_view cut = trimmed(text.substr(last));
+        if (!(cut.starts_with(END_PREFIX) && cut.ends_with(" frames") &&
+              leading_number(cut.substr(END_PREFIX.size())))) {
+            const long line = 1 + static_cast<long>(std::count(text.begin(), text.end(), '\n'));
+            warning = "line " + std::to_string(line) + ": the recording is cut short: its last line is cut off";
+            text = text.substr(0, last);
+        }
+    }
     Script script;
     int line_number = 0;
-    bool recorded = false;           // it starts with the header of a recording
     std::optional<long> end_frames;  // the frame count of its end line
     int end_line = 0;
     std::size_t start = 0;
-    while (start <= text.size()) {
+    while (start < text.size()) {
         std::size_t end = text.find('\n', start);
         if (end == std::string_view::npos) end = text.size();
         std::string_view line = text.substr(start, end - start);
         start = end + 1;
         ++line_number;
         const auto fail = [&](const std::string& what) {
-            return ReadResult{std::nullopt, "line " + std::to_string(line_number) + ": " + what};
+            return ReadResult{std::nullopt, "line " + std::to_string(line_number) + ": " + what, {}};
         };
         const std::string_view whole = trimmed(line);
-        if (line_number == 1 && whole.starts_with(HEADER_PREFIX)) {
+        if (line_number == 1 && recorded) {
             const std::optional<long> version = frame_count_of(whole.substr(HEADER_PREFIX.size()));
             if (version != FORMAT_VERSION)
                 return fail("recorded in replay format '" + std::string(whole.substr(HEADER_PREFIX.size())) +
                             "' by another version of the game; this one plays format " +
                             std::to_string(FORMAT_VERSION));
-            recorded = true;
         } else if (whole.starts_with(LEVEL_PREFIX) && script.instructions.empty()) {
             script.level = std::string(whole.substr(LEVEL_PREFIX.size()));
         } else if (whole.starts_with(END_PREFIX)) {
@@ -122,7 +150,6 @@ ReadResult read_script(std::string_view text) {
         if (const std::size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const std::vector<std::string> words = words_of(line);
-        if (end == text.size() && words.empty()) break;
         if (words.empty()) continue;
         if (end_frames) return fail("an instruction after the end line");
         Instruction step;
@@ -140,6 +167,8 @@ ReadResult read_script(std::string_view text) {
             step.kind = Instruction::Kind::click;
         } else {
             const std::optional<long> frames = frame_count_of(words[0]);
+            if (!frames && all_digits(words[0]))
+                return fail(words[0] + " frames is more than a line may hold, " + std::to_string(LONGEST_SPAN));
             if (!frames) return fail("expected a frame count, 'press' or 'click', found '" + words[0] + "'");
             step.kind = Instruction::Kind::hold;
             step.frames = *frames;
@@ -156,16 +185,15 @@ ReadResult read_script(std::string_view text) {
             }
         }
         script.instructions.push_back(step);
-        if (end == text.size()) break;
     }
-    if (recorded && !end_frames)
-        return {std::nullopt,
-                "line " + std::to_string(line_number) + ": the recording is cut short: its end line is missing"};
+    if (recorded && !end_frames && warning.empty())
+        warning = "line " + std::to_string(line_number) + ": the recording is cut short: its end line is missing";
     if (end_frames && *end_frames != script.frame_count())
-        return {std::nullopt, "line " + std::to_string(end_line) + ": the recording is cut short or damaged: its " +
-                                  "end line counts " + std::to_string(*end_frames) + " frames, the file holds " +
-                                  std::to_string(script.frame_count())};
-    return {std::move(script), {}};
+        return {std::nullopt,
+                "line " + std::to_string(end_line) + ": the recording is damaged: its end line counts " +
+                    std::to_string(*end_frames) + " frames, the file holds " + std::to_string(script.frame_count()),
+                {}};
+    return {std::move(script), {}, std::move(warning)};
 }
 
 ReadResult read_script_file(const fs::path& path) {
@@ -193,7 +221,11 @@ std::string write_script(const Script& script) {
                 std::string keys;
                 for (auto [held, name] :
                      {std::pair{step.held.up, "up"}, {step.held.left, "left"}, {step.held.right, "right"}})
-                    if (held) keys += (keys.empty() ? "" : "+") + std::string(name);
+                    if (held) {
+                        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "+" + string.
+                        if (!keys.empty()) keys += '+';
+                        keys += name;
+                    }
                 out += std::to_string(step.frames) + " " + (keys.empty() ? "-" : keys) + "\n";
                 break;
             }
@@ -213,27 +245,123 @@ Timeline lay_out(const Script& script) {
     return timeline;
 }
 
-bool Recorder::open(const fs::path& path, std::string& error) {
-    file_ = std::fopen(path.c_str(), "wb");
-    if (!file_) {
-        error = "cannot write " + path.string();
+namespace {
+
+// Whether an existing regular file may be written over: it is empty, or a recording of the game.
+// Opened without waiting, in case it turned into a pipe meanwhile.
+bool is_own_recording(const fs::path& path, std::string& reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        reason = std::strerror(errno);
         return false;
     }
-    write(recording_header() + "\n");
-    return !failed_;
+    char start[64];
+    const ssize_t got = ::read(fd, start, HEADER_PREFIX.size());
+    const int read_error = errno;
+    ::close(fd);
+    if (got < 0) {
+        reason = std::strerror(read_error);
+        return false;
+    }
+    if (got == 0 || std::string_view(start, static_cast<std::size_t>(got)) == HEADER_PREFIX) return true;
+    reason = "it is not a recording, and the game writes over nothing but its own recordings";
+    return false;
+}
+
+}  // namespace
+
+bool Recorder::open(const fs::path& path, std::string& error) {
+    if (path.empty()) {
+        error = "no file name given";
+        return false;
+    }
+    if (path == STANDARD_OUTPUT) {
+        // A stream taken as it comes: its lines go out in order with the game's own lines, and
+        // there is nothing to rename at the end.
+        fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) {
+            error = std::strerror(errno);
+            return false;
+        }
+        stream_ = true;
+        path_ = path;
+        write(recording_header() + "\n", 0);
+        if (failed_) {
+            error = std::strerror(errno);
+            abandon();
+            return false;
+        }
+        return true;
+    }
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) {
+        if (S_ISDIR(info.st_mode)) {
+            error = std::strerror(EISDIR);
+            return false;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            error = "not a regular file (a pipe or a device cannot take a recording)";
+            return false;
+        }
+        if (!is_own_recording(path, error)) return false;
+    } else if (errno != ENOENT) {
+        error = std::strerror(errno);
+        return false;
+    }
+    std::string pattern = path.string() + ".XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    // mkostemp makes the file for its owner alone; a recording is an ordinary file.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd_, 0666 & ~mask);
+    path_ = path;
+    temporary_ = pattern;
+    write(recording_header() + "\n", 0);
+    if (failed_) {
+        error = std::strerror(errno);
+        abandon();
+        return false;
+    }
+    return true;
 }
 
 void Recorder::level(const std::string& digest) {
-    write(std::string(LEVEL_PREFIX) + digest + "\n");
+    write(std::string(LEVEL_PREFIX) + digest + "\n", 0);
 }
 
 Recorder::~Recorder() {
-    if (file_) std::fclose(file_);
+    abandon();
 }
 
-void Recorder::write(const std::string& line) {
-    if (!file_ || failed_) return;
-    if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fflush(file_) != 0) failed_ = true;
+void Recorder::abandon() {
+    if (fd_ < 0) return;
+    ::close(fd_);
+    fd_ = -1;
+    if (!stream_) ::unlink(temporary_.c_str());
+}
+
+void Recorder::write(const std::string& line, long frames) {
+    if (fd_ < 0 || failed_) return;
+    std::string_view rest = line;
+    while (!rest.empty()) {
+        const ssize_t written = ::write(fd_, rest.data(), rest.size());
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            const std::string reason = std::strerror(written < 0 ? errno : ENOSPC);
+            failed_ = true;
+            // Whole lines only: the file stays a recording of the frames before.
+            if (!stream_ && ::ftruncate(fd_, static_cast<off_t>(bytes_written_)) == 0) ::lseek(fd_, 0, SEEK_END);
+            if (on_write_failure) on_write_failure(reason);
+            return;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(written));
+    }
+    bytes_written_ += line.size();
+    frames_written_ += frames;
 }
 
 void Recorder::flush_span() {
@@ -241,7 +369,7 @@ void Recorder::flush_span() {
     Instruction step;
     step.frames = span_frames_;
     step.held = span_held_;
-    write(write_script({{step}}));
+    write(write_script({{step}}), span_frames_);
     span_frames_ = 0;
 }
 
@@ -250,30 +378,55 @@ void Recorder::press(platform::Key key) {
     Instruction step;
     step.kind = Instruction::Kind::press;
     step.key = key;
-    write(write_script({{step}}));
+    write(write_script({{step}}), 0);
 }
 
 void Recorder::click() {
     flush_span();
-    write("click\n");
+    write("click\n", 0);
 }
 
 void Recorder::frame(Held held) {
-    // Spans stay below the reader's longest frame count.
-    if (span_frames_ > 0 && (held != span_held_ || span_frames_ >= 999'999'999)) flush_span();
+    // Spans stay within the reader's longest frame count.
+    if (span_frames_ > 0 && (held != span_held_ || span_frames_ >= LONGEST_SPAN)) flush_span();
     span_held_ = held;
     ++span_frames_;
     ++frames_;
 }
 
 bool Recorder::finish(std::string& error) {
-    if (!file_) return true;
+    if (fd_ < 0) return true;
     flush_span();
-    write(recording_end(frames_) + "\n");
-    const bool closed = std::fclose(file_) == 0;
-    file_ = nullptr;
-    if (failed_ || !closed) {
-        error = "the recording could not be written completely";
+    // After a failed write the file ends where the failure left it, and plays as cut short.
+    const bool was_whole = !failed_;
+    if (was_whole) write(recording_end(frames_written_) + "\n", 0);
+    if (stream_) {
+        ::close(fd_);
+        fd_ = -1;
+        if (failed_) {
+            error = "it holds the first " + std::to_string(frames_written_) + " of " + std::to_string(frames_) +
+                    " frames, without its end line";
+            return false;
+        }
+        return true;
+    }
+    const bool synced = ::fsync(fd_) == 0;
+    const int sync_error = errno;
+    const bool closed = ::close(fd_) == 0;
+    const int close_error = errno;
+    fd_ = -1;
+    if (!synced || !closed) {
+        error = std::strerror(!synced ? sync_error : close_error);
+        error += "; the frames so far are in " + temporary_.string();
+        return false;
+    }
+    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
+        error = std::string(std::strerror(errno)) + "; the recording is in " + temporary_.string();
+        return false;
+    }
+    if (!was_whole || failed_) {
+        error = "it holds the first " + std::to_string(frames_written_) + " of " + std::to_string(frames_) +
+                " frames, without its end line";
         return false;
     }
     return true;

@@ -17,10 +17,12 @@
 //
 // A recording made by the game starts with the line "# Four Figures replay, format 1" and ends
 // with "# end of replay: N frames". Both are comments to a reader that does not know them; this
-// reader uses them to refuse a recording of another format and one that was cut short.
+// reader uses them to refuse a recording of another format, and to warn of one that was cut short
+// (no end line, or a last line cut off), which plays to where it stops.
 
-#include <cstdio>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +34,8 @@
 namespace replay {
 
 inline constexpr int FORMAT_VERSION = 1;
+// The most frames one line may hold: more than 190 days of play.
+inline constexpr long LONGEST_SPAN = 999'999'999;
 
 struct Held {
     bool up = false;
@@ -59,7 +63,8 @@ struct Script {
 
 struct ReadResult {
     std::optional<Script> script;
-    std::string error;  // "line N: ..." when the script could not be read
+    std::string error;    // "line N: ..." when the script could not be read
+    std::string warning{};  // "line N: ..." for a recording that plays only in part; empty when whole
 };
 
 ReadResult read_script(std::string_view text);
@@ -75,7 +80,8 @@ std::string recording_end(long frames);
 std::string level_digest(std::string_view map_bytes, std::string_view enemy_bytes);
 
 // A script laid out frame by frame: the keys held in each frame, and the presses and clicks
-// delivered before a frame (a press at index frame count comes after the last frame).
+// delivered before a frame (a press at index frame count comes after the last frame). It takes
+// memory for every frame: for the tools' own scripts, not for a file a player hands the game.
 struct Timeline {
     std::vector<Held> held;
     std::vector<std::pair<long, Instruction>> presses;  // in order of delivery
@@ -83,30 +89,50 @@ struct Timeline {
 Timeline lay_out(const Script& script);
 
 // Writes a run as it is played: held keys frame by frame and presses as they come, joined into
-// spans. Each finished line goes to the file at once, so a run that ends badly keeps its inputs.
+// spans. Each finished line goes at once to a temporary file beside the recording's, which takes
+// the recording's name when the run ends: a run that ends badly keeps its inputs there, and the
+// file named is never left half written.
 class Recorder {
 public:
-    // Opens (and empties) the file; false with the reason when it cannot be written.
+    // "-" is standard output, written as the game goes (for tests that follow a run live).
+    static constexpr const char* STANDARD_OUTPUT = "-";
+    // Refuses a path that is no new file and no recording of this format (the game writes over
+    // nothing else), anything but a regular file, and a folder that cannot take the temporary
+    // file; false with the reason then. Nothing is waited on.
     bool open(const std::filesystem::path& path, std::string& error);
     // Notes the level played (level_digest), before the first frame.
     void level(const std::string& digest);
     void press(platform::Key key);
     void click();
     void frame(Held held);
-    // Writes the last span and the end line; false when the file could not be written.
+    // Writes the last span and the end line and puts the recording in place; false with the
+    // reason when it could not be. Once finished, further calls do nothing.
     bool finish(std::string& error);
-    bool is_open() const { return file_ != nullptr; }
+    // Removes the temporary file, leaving the path as it was (start-up failed).
+    void abandon();
+    bool is_open() const { return fd_ >= 0; }
     long frames() const { return frames_; }
+    // Frames in the file: all of them, unless a write failed during play.
+    long frames_kept() const { return frames_written_ + (failed_ ? 0 : span_frames_); }
+    const std::filesystem::path& temporary_path() const { return temporary_; }
+    // Called once, at the first write that fails, with the system's reason; the recording then
+    // keeps the whole lines written before it and takes no more.
+    std::function<void(const std::string&)> on_write_failure;
     ~Recorder();
 
 private:
-    void write(const std::string& line);
+    void write(const std::string& line, long frames);
     void flush_span();
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;
+    std::filesystem::path path_;
+    std::filesystem::path temporary_;
+    std::uint64_t bytes_written_ = 0;
+    long frames_written_ = 0;
     Held span_held_;
     long span_frames_ = 0;
     long frames_ = 0;
     bool failed_ = false;
+    bool stream_ = false;
 };
 
 }  // namespace replay

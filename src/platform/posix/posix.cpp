@@ -156,11 +156,12 @@ bool change_directory(const std::string& path, std::string& reason) {
     return false;
 }
 
-void write_output(std::string_view text) {
-    // After one piece was dropped the reader is taken to be stuck, and the next lines do not wait.
-    static bool stuck = false;
+namespace {
+
+// After one piece was dropped the reader is taken to be stuck, and the next lines do not wait.
+void write_bounded(int fd, std::string_view text, bool& stuck) {
     while (!text.empty()) {
-        pollfd ready{STDOUT_FILENO, POLLOUT, 0};
+        pollfd ready{fd, POLLOUT, 0};
         const int polled = ::poll(&ready, 1, stuck ? 0 : OUTPUT_WAIT_MS);
         if (polled < 0 && errno == EINTR) continue;
         if (polled <= 0 || !(ready.revents & POLLOUT)) {
@@ -169,7 +170,7 @@ void write_output(std::string_view text) {
         }
         // Up to PIPE_BUF bytes fit whole into a pipe that polled as writable, so this cannot block.
         const std::size_t piece = text.size() < PIPE_BUF ? text.size() : PIPE_BUF;
-        const ssize_t written = ::write(STDOUT_FILENO, text.data(), piece);
+        const ssize_t written = ::write(fd, text.data(), piece);
         if (written < 0) {
             if (errno == EINTR) continue;
             return;  // a full disk, a gone reader: the line is lost, the game goes on
@@ -177,6 +178,18 @@ void write_output(std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(written));
     }
     stuck = false;
+}
+
+}  // namespace
+
+void write_output(std::string_view text) {
+    static bool stuck = false;
+    write_bounded(STDOUT_FILENO, text, stuck);
+}
+
+void write_error(std::string_view text) {
+    static bool stuck = false;
+    write_bounded(STDERR_FILENO, text, stuck);
 }
 
 std::optional<std::string> read_input_line() {

@@ -41,6 +41,8 @@ bool change_directory(const std::string& path, std::string& reason);
 
 // Writes to standard output: bounded, never raising SIGPIPE, a failed write dropped.
 void write_output(std::string_view text);
+// The same on standard error.
+void write_error(std::string_view text);
 // One line from standard input without its line break; nothing at the end of the input.
 std::optional<std::string> read_input_line();
 

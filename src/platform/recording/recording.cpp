@@ -47,6 +47,15 @@ void say(Platform& p, std::string_view line) {
     if (p.echo_lines) std::cout << line << std::endl;
 }
 
+void say_error(Platform& p, std::string_view line) {
+    p.error_lines.emplace_back(line);
+    if (p.echo_lines) std::cerr << line << std::endl;
+}
+
+void set_last_words(Platform& p, std::function<void()> last_words) {
+    p.last_words = std::move(last_words);
+}
+
 std::optional<std::string> ask_line(Platform& p, std::string_view prompt) {
     p.prompts += prompt;
     if (p.input_lines.empty()) return std::nullopt;

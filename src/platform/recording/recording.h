@@ -65,6 +65,8 @@ struct Platform {
 
     // --- What the game did ---
     std::vector<std::string> lines;
+    std::vector<std::string> error_lines;  // said on standard error
+    std::function<void()> last_words;      // set_last_words; a test may call it
     std::string prompts;  // what was written without a line break
     std::vector<DrawCall> draws;
     std::vector<SoundCall> sounds;

@@ -10,6 +10,10 @@ void say(Platform&, std::string_view line) {
     posix::write_output("\n");
 }
 
+void say_error(Platform&, std::string_view line) {
+    posix::write_error(std::string(line) + "\n");
+}
+
 std::optional<std::string> ask_line(Platform&, std::string_view prompt) {
     posix::write_output(prompt);
     return posix::read_input_line();

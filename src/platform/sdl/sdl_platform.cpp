@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/posix/posix.h"
+#include "platform/sdl/sdl_probe.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
@@ -60,54 +61,13 @@ std::string application_folder(Platform&) {
     return folder;
 }
 
-namespace {
-
-bool is_set(const char* name) {
-    const char* value = std::getenv(name);
-    return value && *value;
-}
-
-std::string env_text(const char* name) {
-    return is_set(name) ? std::string(name) + "=" + std::getenv(name) : std::string();
-}
-
-// What is wrong with the display and how to run without one, for a player who did not choose a
-// video driver.
-std::string missing_display() {
-    std::string what;
-    if (!is_set("DISPLAY") && !is_set("WAYLAND_DISPLAY"))
-        what = "no display is set (DISPLAY and WAYLAND_DISPLAY are empty)";
-    else
-        what = "the display " + env_text("DISPLAY") + (is_set("DISPLAY") && is_set("WAYLAND_DISPLAY") ? " or " : "") +
-               env_text("WAYLAND_DISPLAY") + " cannot be reached";
-    return what +
-           "; to run the game without a window on purpose, set SDL_VIDEODRIVER=offscreen or "
-           "SDL_VIDEODRIVER=dummy";
-}
-
-// Whether SDL fell back to drawing in memory, where the game would run unseen. A driver the
-// player chose by hand is kept, whatever it is.
-bool fell_back_to_no_display() {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    const std::string_view name = driver ? driver : "";
-    return !is_set("SDL_VIDEODRIVER") && (name == "offscreen" || name == "dummy");
-}
-
-}  // namespace
-
 bool init_video(Platform& p, std::string& error) {
     if (!p.sdl_started) {
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) {
-            error = SDL_GetError();
-            if (!is_set("SDL_VIDEODRIVER")) error += " (" + missing_display() + ")";
-            return false;
-        }
-        if (fell_back_to_no_display()) {
-            SDL_Quit();
-            error = missing_display();
-            return false;
-        }
+        // The probe runs beside this process's own start-up.
+        if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr) sdl::start_opengl_probe();
+        if (!sdl::start_video_on_display(error)) return false;
         p.sdl_started = true;
+        sdl::watch_for_endings();
         // Without pads the game is still whole, so a failure here is not passed on.
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
@@ -132,29 +92,6 @@ std::optional<Size> display_size(Platform&, std::string& error) {
 }
 
 namespace {
-
-bool names_software_opengl(std::string_view gl_renderer) {
-    for (std::string_view name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
-        if (gl_renderer.find(name) != gl_renderer.npos) return true;
-    return false;
-}
-
-// Whether the accelerated renderer SDL offers here is OpenGL drawn by the processor (Mesa's
-// llvmpipe, softpipe or swrast). Asked of a hidden window of its own, before the game's window.
-bool accelerated_is_software_opengl() {
-    sdl::WindowPtr probe(SDL_CreateWindow("", 0, 0, 16, 16, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL));
-    if (!probe) return false;
-    const sdl::RendererPtr renderer(SDL_CreateRenderer(probe.get(), -1, SDL_RENDERER_ACCELERATED));
-    SDL_RendererInfo info{};
-    if (!renderer || SDL_GetRendererInfo(renderer.get(), &info) != 0 ||
-        std::string_view(info.name).rfind("opengl", 0) != 0)
-        return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    constexpr unsigned int GL_RENDERER_NAME = 0x1F01;
-    const unsigned char* name = get_string ? get_string(GL_RENDERER_NAME) : nullptr;
-    return name && names_software_opengl(reinterpret_cast<const char*>(name));
-}
 
 bool hint_is_off(const char* value) {
     return value && (std::string_view(value) == "0" || SDL_strcasecmp(value, "false") == 0);
@@ -184,24 +121,18 @@ bool open_window(Platform& p, Size size, std::string& error) {
     // or presentation the player chose with SDL_RENDER_DRIVER or SDL_FRAMEBUFFER_ACCELERATION stays.
     const bool player_chose_renderer = SDL_getenv("SDL_RENDER_DRIVER") != nullptr;
     const bool player_chose_presentation = SDL_getenv("SDL_FRAMEBUFFER_ACCELERATION") != nullptr;
-    bool software = false;
-    if (!player_chose_renderer && accelerated_is_software_opengl()) {
-        software = true;
-        // The probe's OpenGL keeps a pool of rasteriser threads for as long as the display
-        // connection lives: a fresh connection ends them.
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = SDL_GetError();
-            return false;
-        }
-        const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-        if (!player_chose_presentation && (driver == "x11" || driver == "wayland"))
-            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    }
+    // The window opens while the probe runs.
     sdl::WindowPtr window(SDL_CreateWindow("Four Figures", 0, 0, size.width, size.height, SDL_WINDOW_SHOWN));
     if (!window) {
         error = SDL_GetError();
         return false;
+    }
+    bool software = false;
+    if (!player_chose_renderer && sdl::opengl_is_software()) {
+        software = true;
+        const std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        if (!player_chose_presentation && (driver == "x11" || driver == "wayland"))
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     // No vsync flag: the frame loop keeps its own time.
     sdl::RendererPtr renderer;
@@ -297,7 +228,12 @@ bool apply_window_icon(Platform& p, std::string& error) {
 bool switch_to_fullscreen(Platform& p) {
     // The window surface is made anew at the new size, holding nothing yet.
     sdl::screen_changed(p);
+    if (p.window && sdl::covers_screen_without_window_manager(p.window.get())) return true;
     return p.window && SDL_SetWindowFullscreen(p.window.get(), SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+}
+
+void set_last_words(Platform&, std::function<void()> last_words) {
+    sdl::set_last_words(std::move(last_words));
 }
 
 void set_picture_root(Platform& p, const std::string& root) {

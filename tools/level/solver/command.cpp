@@ -1,10 +1,13 @@
 // The `solve` command of the level toolkit.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 
+#include "level/enemies.h"
+#include "level/text_map.h"
+#include "platform/common/replay_script.h"
+#include "platform/posix/posix.h"
 #include "solver.h"
 
 namespace {
@@ -16,15 +19,19 @@ constexpr const char* USAGE =
     "RUN (default run.txt) in the replay format (four-figures --replay RUN plays it).\n"
     "  --no-hits          only a run that never loses health\n"
     "  --max-seconds N    give up after N seconds of search (default 60)\n"
-    "  --max-states N     give up after N distinct game states in a search (default 6000000)\n"
+    "  --max-states N     give up a search after N distinct game states (default 16000000)\n"
+    "A level is called unwinnable only with a proof; a search that ends without one says what it left out.\n"
     "Exit status: 0 a run was found, 1 none was found, 2 bad arguments or a level that does not start.\n";
 
-// A positive number of the command line, or nothing.
-bool read_number(const std::string& text, double& value) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && value > 0 && value < 1e12;
+// A positive whole number of the command line (ASCII digits only, at most a trillion), or nothing.
+bool read_number(const std::string& text, long& value) {
+    if (text.empty() || text.size() > 13) return false;
+    value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    return value > 0 && value <= 1'000'000'000'000;
 }
 
 }  // namespace
@@ -41,7 +48,7 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-        double number = 0;
+        long number = 0;
         if (arg == "--help" || arg == "-h") {
             out << USAGE;
             return 0;
@@ -50,13 +57,13 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
         } else if (arg == "--max-seconds" || arg == "--max-states") {
             const std::string* text = value();
             if (!text || !read_number(*text, number)) {
-                err << "solve: " << arg << " takes a positive number\n" << USAGE;
+                err << "solve: " << arg << " takes a positive whole number\n" << USAGE;
                 return 2;
             }
             if (arg == "--max-seconds")
-                limits.max_seconds = number;
+                limits.max_seconds = static_cast<double>(number);
             else
-                limits.max_states = static_cast<long>(number);
+                limits.max_states = number;
         } else if (arg == "-o" || arg == "--output") {
             const std::string* text = value();
             if (!text || text->empty()) {
@@ -83,9 +90,15 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
     }
     solver::print_report(result, out);
     if (!result.won) return 1;
+    // The level it wins, as a recording notes it: played on another level, the run warns.
+    std::string map_bytes, enemy_bytes, reason;
+    platform::posix::read_file((std::filesystem::path(folder) / MAP_FILE).string(), MAP_FILE_LIMIT, map_bytes, reason);
+    platform::posix::read_file((std::filesystem::path(folder) / ENEMY_FILE).string(), ENEMY_FILE_LIMIT, enemy_bytes,
+                               reason);
     std::ofstream file(output, std::ios::binary);
     file << "# A winning run found by four-figures-level solve: " << result.frames << " frames, " << result.hits
          << " hits, " << result.coins << " coins.\n"
+         << "# level: " << replay::level_digest(map_bytes, enemy_bytes) << "\n"
          << replay::write_script(result.script);
     if (!file.flush()) {
         err << "solve: cannot write " << output << "\n";

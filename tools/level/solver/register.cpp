@@ -1,5 +1,5 @@
 // The solver in four-figures-level: the `solve` command, and the search behind `check`'s
-// "cannot be won" errors.
+// "cannot be won" errors (only with a proof) and its "not a proof" warnings.
 
 #include <iostream>
 
@@ -26,17 +26,25 @@ void check_reachability(const level_tool::LevelFiles& level, std::vector<Finding
     limits.max_seconds = CHECK_SECONDS;
     const solver::Result result = solver::solve(level.folder, limits);
     if (result.won || !result.start_error.empty()) return;
-    if (!result.exhausted) {
+    if (!result.proved) {
+        // Without a proof the level may still be winnable: the author is told, but not stopped.
         findings.push_back({Finding::Severity::warning, level.map_name, 1, 1,
-                            "no winning run was found in " + std::to_string(static_cast<int>(CHECK_SECONDS)) +
-                                " s of search; 'four-figures-level solve' searches longer and says what it reached"});
+                            "no winning run found (not a proof: " + result.not_proved +
+                                "); 'four-figures-level solve' searches longer and says what it reached"});
         return;
     }
+    bool named = false;
     for (const solver::Goal& goal : result.goals) {
         if (goal.reached) continue;
+        named = true;
         findings.push_back({Finding::Severity::error, level.map_name, goal.cell.row + 1, goal.cell.col + 1,
                             solver::describe_unreached(result, goal) + ": the level cannot be won"});
     }
+    if (!named)
+        findings.push_back({Finding::Severity::error, level.map_name, 1, 1,
+                            "every goal is within reach, but no run reaches the victory screen: the level cannot be "
+                            "won (" +
+                                result.proof + ")"});
 }
 
 const level_tool::Registration solve{

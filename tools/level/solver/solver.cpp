@@ -7,14 +7,21 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <queue>
 #include <random>
 #include <unordered_map>
 
 #include "level/enemies.h"
+#include "level/legend.h"
 #include "level/text_map.h"
 #include "level/tile_animation.h"
+#include "player/damage.h"
 #include "player/motion.h"
+#include "player/pickups.h"
+#include "player/touch.h"
+#include "player/use_action.h"
 #include "shell/hooks.h"
 #include "state/phases.h"
 
@@ -48,7 +55,8 @@ struct Hash {
 
 // --- What the player holds -------------------------------------------------------------------
 
-// The twelve inventory flags, in a fixed order: keys, gems, figures (each blue, green, red, yellow).
+// The twelve inventory flags, in a fixed order: keys, gems, figures (each blue, green, red, yellow;
+// a figure is what serving that colour's gem unlocks).
 constexpr bool GameState::*FLAGS[12] = {
     &GameState::has_blue_key,      &GameState::has_green_key,    &GameState::has_red_key,
     &GameState::has_yellow_key,    &GameState::has_blue_gem,     &GameState::has_green_gem,
@@ -71,32 +79,32 @@ const char* const COLOUR_NAMES[4] = {"blue", "green", "red", "yellow"};
 
 // The colour (0 blue, 1 green, 2 red, 3 yellow) a goal tile belongs to and what kind it is.
 bool classify(char32_t tile, Goal::Kind& kind, int& colour) {
-    constexpr std::u32string_view KEYS = U"[<({", DOORS = U"]>)}", GEMS = U"VBNM";
-    // A pedestal takes the gem of its colour: Q blue, W green, R red, Y yellow.
-    constexpr std::u32string_view PEDESTALS = U"QWRY";
-    for (auto [tiles, k] : {std::pair{KEYS, Goal::Kind::key}, std::pair{DOORS, Goal::Kind::door},
-                            std::pair{GEMS, Goal::Kind::gem}, std::pair{PEDESTALS, Goal::Kind::pedestal}}) {
-        const std::size_t at = tiles.find(tile);
-        if (at == std::u32string_view::npos) continue;
+    for (auto [tiles, k] : {std::pair{&KEY_TILES, Goal::Kind::key}, std::pair{&DOOR_TILES, Goal::Kind::door},
+                            std::pair{&GEM_TILES, Goal::Kind::gem}, std::pair{&GEM_PEDESTALS, Goal::Kind::pedestal}}) {
+        const auto at = std::find(tiles->begin(), tiles->end(), tile);
+        if (at == tiles->end()) continue;
         kind = k;
-        colour = static_cast<int>(at);
+        colour = static_cast<int>(at - tiles->begin());
         return true;
     }
     return false;
 }
 
 bool is_coin(char32_t tile) {
-    return tile == U'c' || tile == U'C';
+    return COIN_TILES.find(tile) != std::u32string_view::npos;
 }
-bool is_torch(char32_t tile) {
-    return tile == U't' || tile == U'T';
+// What a touch takes: a later touch takes it all the same, and the cell is passable either way.
+bool is_pickup(char32_t tile) {
+    return is_coin(tile) || tile == HEART_TILE ||
+           std::find(KEY_TILES.begin(), KEY_TILES.end(), tile) != KEY_TILES.end() ||
+           std::find(GEM_TILES.begin(), GEM_TILES.end(), tile) != GEM_TILES.end();
 }
-// Two tiles that differ only in their animation picture play alike.
+// Two tiles that differ only in their animation picture play alike: the animation flips a cell
+// between two tiles of one class.
 bool same_play(char32_t a, char32_t b) {
-    return a == b || (is_coin(a) && is_coin(b)) || (is_torch(a) && is_torch(b));
+    return a == b || (is_nonsolid_tile(a) && is_nonsolid_tile(b) && !is_pickup(a) && !is_pickup(b)) ||
+           (is_coin(a) && is_coin(b));
 }
-
-constexpr CellPos LEVER_CELL{2, 8};
 
 // --- Moves -----------------------------------------------------------------------------------
 
@@ -112,14 +120,16 @@ struct Move {
     }
 };
 
-// In the air only the direction matters (Up acts on the ground). A first search chooses it every
-// three frames; when that finds no run, a second one chooses it every frame.
+// In the air only the direction matters (Up acts on the ground). The quick searches choose it
+// every three frames, then every frame.
 constexpr int COARSE_AIR_FRAMES = 3;
 constexpr int FINE_AIR_FRAMES = 1;
 // The longest wait a move can hold (the frame count of a move has 12 bits).
 constexpr int MAX_WAIT_FRAMES = 4000;
 // Frames of the victory screen at the end of a run.
 constexpr long VICTORY_FRAMES = 30;
+// Invincibility that outlasts any frame: in the over-approximation nothing hurts unless chosen.
+constexpr int ENDLESS_INVINCIBILITY = 1 << 30;
 
 // --- Search records --------------------------------------------------------------------------
 
@@ -128,9 +138,10 @@ constexpr long VICTORY_FRAMES = 30;
 struct Change {
     std::vector<std::pair<CellPos, char32_t>> cells;
     std::uint16_t flags = 0;
-    std::uint64_t play_hash = 0;  // the same without taken coins, which change nothing later
-    int progress = 0;             // goals done
-    std::vector<int> targets;     // goals that can be done next
+    std::uint32_t play_class = 0;     // the same without taken coins, which change nothing later
+    std::uint32_t relaxed_class = 0;  // also without taken hearts, for a search that keeps no health
+    int progress = 0;                 // goals done
+    std::vector<int> targets;         // goals that can be done next
 };
 
 // A game state as the search keeps it: the fields a frame can change, the rest is shared.
@@ -139,9 +150,11 @@ struct Node {
     std::int32_t frame = 0, interval_calls = 0, parent = -1;
     std::int32_t next_alike = -1;  // the node kept before this one at the same place
     std::uint32_t change = 0;
-    std::int16_t health = 0, invincibility = 0, coins = 0, tick_c = 0, tick_t = 0;
+    std::int32_t invincibility = 0;
+    std::int16_t health = 0, coins = 0, tick_c = 0, tick_t = 0;
     std::uint16_t move = 0;
     std::uint8_t on_ground = 0, image = 0, pictures = 0, hits = 0;
+    std::uint8_t superseded = 0;  // a state found later can do all this one can
 };
 
 // Where each enemy stands in frame N: enemies walk their patrols whatever the player does, so
@@ -188,45 +201,99 @@ private:
     std::size_t count_ = 0;
 };
 
+// How a search compares states, from the loosest to the strictest.
+enum class Mode {
+    // An over-approximation: no health and no enemies, but a hit (its knock-up) may be taken or
+    // not wherever spikes or an enemy's patrol could touch the character. Merges only states
+    // alike in everything it keeps, so when it cannot win, the game cannot.
+    relaxed,
+    // Enemies far from the character, invincibility and what a run has done compared loosely:
+    // quick on levels where waiting and hits do not matter.
+    quick,
+    // Every enemy that can ever touch the character, and invincibility, kept apart by its step.
+    phased,
+    // Merges only what is proved alike: every enemy that can touch the character to the frame of
+    // its step, invincibility, every cell; more health is better, all else equal.
+    exact,
+};
+
+// What one search found.
+struct Outcome {
+    Result result;                // figures, goals, the run (when a real search reached victory)
+    bool victory = false;         // some state reached the victory screen
+    bool exhausted = false;       // every state the search could reach was explored
+    std::vector<char> touchable;  // relaxed: enemies whose patrol some state could touch
+};
+
 class Search {
 public:
-    Search(replay::GameRun& run, const Limits& limits, int air_frames)
-        : run_(run), s_(run.state), limits_(limits), air_frames_(air_frames) {}
-    Result run();
+    Search(replay::GameRun& run, const Limits& limits, Mode mode, int air_frames, std::vector<char> relevant,
+           bool stop_at_victory)
+        : run_(run),
+          s_(run.state),
+          limits_(limits),
+          mode_(mode),
+          air_frames_(air_frames),
+          relevant_(std::move(relevant)),
+          stop_at_victory_(stop_at_victory) {}
+    Outcome run();
 
 private:
     void find_goals();
+    std::uint32_t class_of(
+        std::map<std::pair<std::uint16_t, std::vector<std::pair<CellPos, char32_t>>>, std::uint32_t>& classes,
+        std::uint16_t flags, const std::vector<std::pair<CellPos, char32_t>>& cells, bool (*left_out)(char32_t));
     std::uint32_t intern(std::vector<std::pair<CellPos, char32_t>> cells, std::uint16_t flags);
     std::uint32_t scan_changes();
     void take(Node& node) const;
     void restore(const Node& node);
-    const EnemyPhase* enemies_at(long frame);
+    const EnemyPhase& phase_of(std::size_t enemy, long frame);
+    void follow_patrols();
+    bool enemy_matters(std::size_t i, const Node& node) const;
     std::uint64_t key_of(const Node& node);
     int covers(std::uint32_t more, std::uint32_t less);
+    bool same_enemies(const Node& a, const Node& b);
     bool dominates(const Node& kept, const Node& child);
     std::uint64_t priority(const Node& node) const;
     void offer(Node child);
-    bool near_use_target(const Node& node) const;
+    std::vector<int> use_targets_near(const Node& node) const;
     bool enemy_near(const Enemy& enemy, const Node& node) const;
     int frames_to_enemy_step(const Node& node);
+    void find_patrol_reach();
+    bool damage_under(double x, double y) const;
+    bool may_be_hit(double x, double y);
     replay::Script script_to(std::int32_t index) const;
 
     replay::GameRun& run_;
     GameState& s_;
     Limits limits_;
+    Mode mode_;
     int air_frames_;
+    std::vector<char> relevant_;  // phased, exact: the enemies that can touch the character
+    bool stop_at_victory_;
 
     std::vector<std::u32string> base_;  // the map as loaded
     std::vector<Goal> goals_;
     std::vector<Change> changes_;
     std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> change_index_;
+    std::map<std::pair<std::uint16_t, std::vector<std::pair<CellPos, char32_t>>>, std::uint32_t> play_classes_,
+        relaxed_classes_;
     std::vector<std::vector<std::int8_t>> covers_;  // covers(a, b) once known; -2 not yet
     std::uint32_t current_change_ = 0;              // what the working state's grid shows now
 
     std::vector<Enemy> enemy_start_;
-    std::vector<EnemyPhase> enemy_table_;  // frame-major
-    GameState enemy_clock_;
-    long enemy_frames_ = 0;
+    // Each enemy's walk, frame by frame: one round of its patrol when it comes back to where and
+    // as it started within a million frames (then frame N is entry N modulo the round), else as
+    // far as a search has asked.
+    struct Track {
+        std::vector<EnemyPhase> phases;
+        bool round = false;
+        Enemy now;
+    };
+    std::vector<Track> tracks_;
+    GameState walker_;                                     // steps one enemy at a time with the game's own patrol step
+    std::vector<std::pair<double, double>> patrol_reach_;  // each enemy's leftmost and rightmost x
+    std::vector<char> touchable_;
 
     std::vector<std::string> pictures_;
     std::vector<Node> nodes_;
@@ -251,32 +318,41 @@ void Search::find_goals() {
             }
         }
     }
-    if (cell_at(s_.text_map, LEVER_CELL.row, LEVER_CELL.col) == U'o') {
+    if (cell_at(s_.text_map, LEVER_CELL.row, LEVER_CELL.col) == LEVER_TILE) {
         Goal lever;
         lever.kind = Goal::Kind::lever;
-        lever.tile = U'o';
+        lever.tile = LEVER_TILE;
         lever.cell = LEVER_CELL;
         goals_.push_back(lever);
     }
 }
 
+// The number of the class of changes alike once the cells whose map tile `left_out` holds are
+// ignored; two changes of one class play alike from here on.
+std::uint32_t Search::class_of(
+    std::map<std::pair<std::uint16_t, std::vector<std::pair<CellPos, char32_t>>>, std::uint32_t>& classes,
+    std::uint16_t flags, const std::vector<std::pair<CellPos, char32_t>>& cells, bool (*left_out)(char32_t)) {
+    std::vector<std::pair<CellPos, char32_t>> kept;
+    for (const auto& cell : cells)
+        if (!left_out(base_[cell.first.row][cell.first.col])) kept.push_back(cell);
+    const auto [at, added] = classes.try_emplace({flags, std::move(kept)}, static_cast<std::uint32_t>(classes.size()));
+    return at->second;
+}
+
 std::uint32_t Search::intern(std::vector<std::pair<CellPos, char32_t>> cells, std::uint16_t flags) {
-    Hash full, play;
+    Hash full;
     full.add(static_cast<std::uint64_t>(flags));
-    play.add(static_cast<std::uint64_t>(flags));
-    for (const auto& [pos, tile] : cells) {
-        const std::uint64_t v =
-            static_cast<std::uint64_t>(pos.row) << 40 ^ static_cast<std::uint64_t>(pos.col) << 20 ^ tile;
-        full.add(v);
-        if (!is_coin(base_[pos.row][pos.col])) play.add(v);
-    }
+    for (const auto& [pos, tile] : cells)
+        full.add(static_cast<std::uint64_t>(pos.row) << 40 ^ static_cast<std::uint64_t>(pos.col) << 20 ^ tile);
     std::vector<std::uint32_t>& same_hash = change_index_[full.value];
     for (std::uint32_t id : same_hash)
         if (changes_[id].flags == flags && changes_[id].cells == cells) return id;
 
     Change change;
     change.flags = flags;
-    change.play_hash = play.value;
+    change.play_class = class_of(play_classes_, flags, cells, is_coin);
+    change.relaxed_class =
+        class_of(relaxed_classes_, flags, cells, [](char32_t tile) { return is_coin(tile) || tile == HEART_TILE; });
     const auto changed = [&](CellPos pos) {
         return std::any_of(cells.begin(), cells.end(), [&](const auto& cell) { return cell.first == pos; });
     };
@@ -330,8 +406,8 @@ void Search::take(Node& node) const {
     node.animation_frame = s_.animation_frame;
     node.on_ground = s_.on_ground;
     node.health = static_cast<std::int16_t>(s_.current_health);
-    node.invincibility = static_cast<std::int16_t>(s_.invincibility_timer);
-    node.coins = static_cast<std::int16_t>(s_.coins);
+    node.invincibility = s_.invincibility_timer;
+    node.coins = static_cast<std::int16_t>(std::min(s_.coins, 30000));
     node.tick_c = static_cast<std::int16_t>(s_.tick_counter_c);
     node.tick_t = static_cast<std::int16_t>(s_.tick_counter_t);
     node.pictures = static_cast<std::uint8_t>((s_.c_state == U'C') | (s_.t_state == U'T') << 1);
@@ -339,16 +415,43 @@ void Search::take(Node& node) const {
                                            pictures_.begin());
 }
 
-const EnemyPhase* Search::enemies_at(long frame) {
-    const std::size_t count = enemy_start_.size();
-    if (count == 0) return nullptr;
-    while (enemy_frames_ <= frame) {
-        for (const Enemy& e : enemy_clock_.enemies)
-            enemy_table_.push_back({e.current_col, e.x, e.direction, e.animation_frame, e.move_timer});
-        update_enemies(enemy_clock_);
-        ++enemy_frames_;
+void Search::follow_patrols() {
+    constexpr long LONGEST_ROUND = 1 << 20;
+    walker_.enemies.resize(1);
+    for (const Enemy& start : enemy_start_) {
+        Track track;
+        track.now = start;
+        Enemy& e = walker_.enemies[0];
+        e = start;
+        long frames = 0;
+        do {
+            update_enemies(walker_);
+            ++frames;
+        } while (frames < LONGEST_ROUND && !(e.current_col == start.current_col && e.direction == start.direction &&
+                                             e.move_timer == start.move_timer));
+        track.round = frames < LONGEST_ROUND;
+        if (track.round) {
+            e = start;
+            for (long f = 0; f < frames; ++f) {
+                track.phases.push_back({e.current_col, e.x, e.direction, e.animation_frame, e.move_timer});
+                update_enemies(walker_);
+            }
+        }
+        tracks_.push_back(std::move(track));
     }
-    return &enemy_table_[static_cast<std::size_t>(frame) * count];
+}
+
+const EnemyPhase& Search::phase_of(std::size_t enemy, long frame) {
+    Track& track = tracks_[enemy];
+    if (track.round) return track.phases[static_cast<std::size_t>(frame) % track.phases.size()];
+    while (static_cast<long>(track.phases.size()) <= frame) {
+        const Enemy& e = track.now;
+        track.phases.push_back({e.current_col, e.x, e.direction, e.animation_frame, e.move_timer});
+        walker_.enemies.assign(1, track.now);
+        update_enemies(walker_);
+        track.now = walker_.enemies[0];
+    }
+    return track.phases[static_cast<std::size_t>(frame)];
 }
 
 void Search::restore(const Node& node) {
@@ -372,16 +475,75 @@ void Search::restore(const Node& node) {
         current_change_ = node.change;
     }
     set_flags(s_, changes_[node.change].flags);
-    if (const EnemyPhase* phase = enemies_at(node.frame)) {
-        for (std::size_t i = 0; i < s_.enemies.size(); ++i) {
-            Enemy& e = s_.enemies[i];
-            e.current_col = phase[i].current_col;
-            e.x = phase[i].x;
-            e.direction = phase[i].direction;
-            e.animation_frame = phase[i].animation_frame;
-            e.move_timer = phase[i].move_timer;
-        }
+    if (mode_ == Mode::relaxed) return;  // it plays without enemies
+    for (std::size_t i = 0; i < s_.enemies.size(); ++i) {
+        const EnemyPhase& phase = phase_of(i, node.frame);
+        Enemy& e = s_.enemies[i];
+        e.current_col = phase.current_col;
+        e.x = phase.x;
+        e.direction = phase.direction;
+        e.animation_frame = phase.animation_frame;
+        e.move_timer = phase.move_timer;
     }
+}
+
+// How far each enemy's patrol reaches, from its own walk: the game's patrol step run until the
+// enemy is back where and as it started, one step a frame (its speed only spaces the steps out).
+// A patrol too long to walk through here is taken to cover its whole row.
+void Search::find_patrol_reach() {
+    constexpr long LONGEST_WALK = 1 << 20;
+    for (const Enemy& start : enemy_start_) {
+        GameState walker;
+        walker.enemies = {start};
+        Enemy& e = walker.enemies[0];
+        e.speed = 1;
+        e.move_timer = 0;
+        double left = e.x, right = e.x;
+        long steps = 0;
+        do {
+            update_enemies(walker);
+            left = std::min(left, e.x);
+            right = std::max(right, e.x);
+        } while (++steps < LONGEST_WALK && !(e.current_col == start.current_col && e.direction == start.direction));
+        if (steps == LONGEST_WALK) {
+            left = -std::numeric_limits<double>::infinity();
+            right = std::numeric_limits<double>::infinity();
+        }
+        patrol_reach_.push_back({left, right});
+    }
+    touchable_.assign(enemy_start_.size(), 0);
+}
+
+// Spikes or lava under a touch corner, as the game's damage check sees them.
+bool Search::damage_under(double x, double y) const {
+    for (const Point& corner : touch_corners(x, y))
+        if (is_damage_tile(get_tile_at_world_pos(s_, corner.x, corner.y))) return true;
+    return false;
+}
+
+// Whether something could hurt the character at (x, y) in some frame: spikes under it, or an
+// enemy whose patrol passes within the game's contact distance. Notes the enemies that could.
+bool Search::may_be_hit(double x, double y) {
+    bool hit = damage_under(x, y);
+    for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
+        const Enemy& e = enemy_start_[i];
+        if (std::abs(y - e.y) >= tile_size) continue;
+        if (x <= patrol_reach_[i].first - tile_size || x >= patrol_reach_[i].second + tile_size) continue;
+        touchable_[i] = 1;
+        hit = true;
+    }
+    return hit;
+}
+
+// Whether enemy `i`'s place in its patrol is part of a state's key.
+bool Search::enemy_matters(std::size_t i, const Node& node) const {
+    switch (mode_) {
+        case Mode::relaxed: return false;
+        case Mode::quick: return enemy_near(enemy_start_[i], node);
+        case Mode::phased:
+        case Mode::exact: return relevant_.empty() || relevant_[i];
+    }
+    return true;
 }
 
 // An enemy whose patrol passes within 6 columns and 4 rows of the character.
@@ -392,36 +554,37 @@ bool Search::enemy_near(const Enemy& e, const Node& node) const {
     return x >= left && x <= right && std::abs(y - e.y) <= 4 * tile_size;
 }
 
-// How long to stand still until an enemy near the character takes its next step: a shorter wait
-// would come back to a state already seen. 0 when no enemy is near.
+// How long to stand still until an enemy that matters takes its next step: a shorter wait would
+// come back to a state already seen. 0 when no enemy matters.
 int Search::frames_to_enemy_step(const Node& node) {
-    const EnemyPhase* phase = enemies_at(node.frame);
     int wait = 0;
-    for (std::size_t i = 0; phase && i < enemy_start_.size(); ++i) {
-        if (!enemy_near(enemy_start_[i], node)) continue;
-        const int due = std::clamp(enemy_start_[i].speed - phase[i].move_timer, 1, MAX_WAIT_FRAMES);
+    for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
+        if (!enemy_matters(i, node)) continue;
+        const int due = std::clamp(enemy_start_[i].speed - phase_of(i, node.frame).move_timer, 1, MAX_WAIT_FRAMES);
         wait = wait == 0 ? due : std::min(wait, due);
     }
     return wait;
 }
 
-// Where the character is and how it moves, and where the enemies near it are in their patrols.
-// Left out: the frame (so waiting where nothing moves adds nothing), the enemies far from the
-// character (they come round again) and the walk picture. What the run has done, its health and
-// its invincibility are compared by `dominates` among the states kept at the same place.
+// Where the character is and how it moves, and where the enemies that matter stand; the exact
+// search and the phased one also keep the invincibility. Left out: the frame (so waiting where
+// nothing moves adds nothing) and the walk picture. The rest is compared by `dominates` among
+// the states kept at the same place.
 std::uint64_t Search::key_of(const Node& node) {
     Hash h;
     h.add(node.camera_x);
     h.add(node.camera_y);
     h.add(node.velocity_y);
     h.add(static_cast<std::uint64_t>(node.on_ground));
-    if (const EnemyPhase* phase = enemies_at(node.frame)) {
-        for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
-            if (!enemy_near(enemy_start_[i], node)) continue;
-            h.add(static_cast<std::uint64_t>(i));
-            h.add(phase[i].current_col);
-            h.add(static_cast<std::uint64_t>(phase[i].direction + 1));
-        }
+    if (mode_ == Mode::phased || mode_ == Mode::exact) h.add(static_cast<std::uint64_t>(node.invincibility));
+    if (mode_ == Mode::relaxed) return h.value;
+    for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
+        if (!enemy_matters(i, node)) continue;
+        const EnemyPhase& phase = phase_of(i, node.frame);
+        h.add(static_cast<std::uint64_t>(i));
+        h.add(phase.current_col);
+        h.add(static_cast<std::uint64_t>(phase.direction + 1));
+        if (mode_ == Mode::exact) h.add(static_cast<std::uint64_t>(phase.move_timer));
     }
     return h.value;
 }
@@ -448,8 +611,11 @@ std::uint64_t Search::priority(const Node& node) const {
 }
 
 // Whether a run that made change `more` has done everything one that made `less` has: every key,
-// gem and figure held, every cell changed alike (taken coins aside). Gives how many hearts it has
-// taken beyond those, or -1 when it has not.
+// gem and figure held, every cell changed alike (taken coins aside), and nothing more than
+// pick-ups taken. A door opened or a lever pulled is not "more": the cell it clears may be one a
+// run needs to stand on. Without health (the over-approximation) hearts are left out too, and a
+// served pedestal counts as more, since its cell is passable before and after. Gives how many
+// hearts it has taken beyond those, or -1 when it has not.
 int Search::covers(std::uint32_t more, std::uint32_t less) {
     if (more == less) return 0;
     if (covers_.size() < changes_.size()) covers_.resize(changes_.size());
@@ -464,28 +630,72 @@ int Search::covers(std::uint32_t more, std::uint32_t less) {
         yes = (!has(b, KEY_FLAG) || has(a, KEY_FLAG)) && (!has(b, FIGURE_FLAG) || has(a, FIGURE_FLAG)) &&
               (!has(b, GEM_FLAG) || has(a, GEM_FLAG) || has(a, FIGURE_FLAG));
     }
+    const bool relaxed = mode_ == Mode::relaxed;
+    const auto left_out = [&](CellPos pos) {
+        const char32_t tile = base_[pos.row][pos.col];
+        return is_coin(tile) || (relaxed && tile == HEART_TILE);
+    };
     // Both lists are in row-major order.
     int hearts = 0;
-    const auto is_heart = [&](CellPos pos) { return base_[pos.row][pos.col] == U's'; };
+    const auto extra = [&](CellPos pos) {
+        const char32_t tile = base_[pos.row][pos.col];
+        hearts += tile == HEART_TILE && !relaxed;
+        return is_pickup(tile) ||
+               (relaxed && std::find(GEM_PEDESTALS.begin(), GEM_PEDESTALS.end(), tile) != GEM_PEDESTALS.end());
+    };
     std::size_t i = 0;
     for (const auto& [pos, tile] : b.cells) {
         if (!yes) break;
-        if (is_coin(base_[pos.row][pos.col])) continue;
-        for (; i < a.cells.size() && a.cells[i].first < pos; ++i) hearts += is_heart(a.cells[i].first);
-        yes = i < a.cells.size() && a.cells[i].first == pos && a.cells[i].second == tile;
+        if (left_out(pos)) continue;
+        for (; yes && i < a.cells.size() && a.cells[i].first < pos; ++i) yes = extra(a.cells[i].first);
+        yes = yes && i < a.cells.size() && a.cells[i].first == pos && a.cells[i].second == tile;
         ++i;
     }
-    for (; yes && i < a.cells.size(); ++i) hearts += is_heart(a.cells[i].first);
+    for (; yes && i < a.cells.size(); ++i) yes = extra(a.cells[i].first);
     const int answer = yes ? std::min(hearts, 100) : -1;
     row[less] = static_cast<std::int8_t>(answer);
     return answer;
 }
 
-// A kept state makes a new one at the same place needless when it has done at least as much and
-// is at least as strong: more health, or as much with more invincibility, or as much of both after
-// fewer hits; a heart it took that the new one did not must have given it the health the new one
-// could still get from it. Doing more is taken to be never worse (see the README for where not).
+// Whether every enemy that matters stands alike in two states (to the frame of its step in the
+// exact search, to its step in the others).
+bool Search::same_enemies(const Node& a, const Node& b) {
+    if (enemy_start_.empty() || a.frame == b.frame) return true;
+    for (std::size_t i = 0; i < enemy_start_.size(); ++i) {
+        if (!enemy_matters(i, a) && !enemy_matters(i, b)) continue;
+        const EnemyPhase& pa = phase_of(i, a.frame);
+        const EnemyPhase& pb = phase_of(i, b.frame);
+        if (pa.current_col != pb.current_col || pa.direction != pb.direction) return false;
+        if (mode_ == Mode::exact && pa.move_timer != pb.move_timer) return false;
+    }
+    return true;
+}
+
+// A kept state makes a new one at the same place needless when it can do all the new one can.
+// The relaxed and the exact searches take only what is proved: the same cells and inventory (taken
+// coins aside; and hearts too where no health is kept), and in the exact search at least as much
+// health. The quick ones also take a state that has done more and is at least as strong as
+// better: more health, or as much with more invincibility (quick) or the same (phased); a heart it
+// took that the new one did not must have given it the health the new one could still get from it.
 bool Search::dominates(const Node& kept, const Node& child) {
+    if (kept.camera_x != child.camera_x || kept.camera_y != child.camera_y || kept.velocity_y != child.velocity_y ||
+        kept.on_ground != child.on_ground)
+        return false;
+    const Change& a = changes_[kept.change];
+    const Change& b = changes_[child.change];
+    switch (mode_) {
+        case Mode::relaxed:
+            // A hit is never forced here, so less invincibility only adds choices.
+            return kept.invincibility <= child.invincibility &&
+                   (a.relaxed_class == b.relaxed_class || covers(kept.change, child.change) >= 0);
+        case Mode::exact:
+            return a.play_class == b.play_class && kept.invincibility == child.invincibility &&
+                   kept.health >= child.health && same_enemies(kept, child);
+        case Mode::phased:
+            if (kept.invincibility != child.invincibility || !same_enemies(kept, child)) return false;
+            break;
+        case Mode::quick: break;
+    }
     int extra_hearts = covers(kept.change, child.change);
     if (extra_hearts < 0) return false;
     if (limits_.no_hits) extra_hearts = 0;  // health never falls, so a heart can never help
@@ -498,6 +708,17 @@ void Search::offer(Node child) {
     std::int32_t& slot = seen_.at(key_of(child));
     for (std::int32_t i = slot; i >= 0; i = nodes_[static_cast<std::size_t>(i)].next_alike)
         if (dominates(nodes_[static_cast<std::size_t>(i)], child)) return;
+    // The kept states the new one can do all of are not needed any more: they leave the list
+    // and are not expanded.
+    for (std::int32_t* link = &slot; *link >= 0;) {
+        Node& kept = nodes_[static_cast<std::size_t>(*link)];
+        if (dominates(child, kept)) {
+            kept.superseded = 1;
+            *link = kept.next_alike;
+        } else {
+            link = &kept.next_alike;
+        }
+    }
     child.next_alike = slot;
     slot = static_cast<std::int32_t>(nodes_.size());
     nodes_.push_back(child);
@@ -509,8 +730,9 @@ void Search::offer(Node child) {
 }
 
 // A press of the space bar can only act beside a door whose key is held, a pedestal whose gem is
-// held, or the lever.
-bool Search::near_use_target(const Node& node) const {
+// held, or the lever: elsewhere the game's use action leaves the state as it was. Gives those goals.
+std::vector<int> Search::use_targets_near(const Node& node) const {
+    std::vector<int> near;
     const double x = node.camera_x + s_.character.x, y = node.camera_y + s_.character.y;
     for (int g : changes_[node.change].targets) {
         const Goal& goal = goals_[static_cast<std::size_t>(g)];
@@ -518,9 +740,9 @@ bool Search::near_use_target(const Node& node) const {
             continue;
         if (std::abs(cell_centre(goal.cell.col) - x) < 2 * tile_size &&
             std::abs(cell_centre(goal.cell.row) - y) < 2 * tile_size)
-            return true;
+            near.push_back(g);
     }
-    return false;
+    return near;
 }
 
 replay::Script Search::script_to(std::int32_t index) const {
@@ -559,17 +781,22 @@ replay::Script Search::script_to(std::int32_t index) const {
     return script;
 }
 
-Result Search::run() {
+Outcome Search::run() {
     const auto started = Clock::now();
-    Result result;
+    Outcome outcome;
+    Result& result = outcome.result;
     pictures_ = character_pictures();
     base_ = s_.text_map.rows;
     for (const std::u32string& row : base_) grid_cols_ = std::max(grid_cols_, row.size());
     visited_.assign(base_.size() * grid_cols_, 0);
     find_goals();
     enemy_start_ = s_.enemies;
-    enemy_clock_.enemies = s_.enemies;
+    follow_patrols();
+    find_patrol_reach();
+    if (mode_ == Mode::relaxed) s_.enemies.clear();
     run_.io.keep_draws = false;
+    // The complete searches choose every frame, and may press while a direction is held.
+    const bool complete = mode_ == Mode::relaxed || mode_ == Mode::exact;
 
     // The title press, then the search from the first playing frame.
     run_.press(platform::Key::space);
@@ -581,7 +808,7 @@ Result Search::run() {
 
     long frame_limit_check = 0;
     bool out_of_limits = false;
-    while (!open_.empty() && won_ < 0) {
+    while (!open_.empty() && (won_ < 0 || !stop_at_victory_)) {
         if (++frame_limit_check % 512 == 0) {
             const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
             if (seconds > limits_.max_seconds || static_cast<long>(nodes_.size()) > limits_.max_states) {
@@ -592,85 +819,175 @@ Result Search::run() {
         const std::int32_t index = open_.top().second;
         open_.pop();
         const Node parent = nodes_[static_cast<std::size_t>(index)];
+        if (parent.superseded) continue;
+        const double parent_x = parent.camera_x + s_.character.x, parent_y = parent.camera_y + s_.character.y;
 
-        Move moves[9];
+        // A move; whether the over-approximation takes a hit at its start; and for its presses,
+        // which inventory flags the press may see (all of them in the other searches).
+        struct Try {
+            Move move;
+            bool hit = false;
+            std::uint16_t visible = 0xFFFF;
+        };
+        Try moves[64];
         int count = 0;
-        if (parent.on_ground) {
-            for (bool up : {false, true}) {
-                moves[count++] = {up, false, false, false, 1};
-                moves[count++] = {up, true, false, false, 1};
-                moves[count++] = {up, false, true, false, 1};
-            }
-        } else {
-            moves[count++] = {false, false, false, false, air_frames_};
-            moves[count++] = {false, true, false, false, air_frames_};
-            moves[count++] = {false, false, true, false, air_frames_};
+        const int air = complete ? 1 : air_frames_;
+        for (bool up : {false, true}) {
+            if (up && !parent.on_ground) break;  // Up in the air: tried below where a frame lands
+            moves[count++] = {{up, false, false, false, parent.on_ground ? 1 : air}};
+            moves[count++] = {{up, true, false, false, parent.on_ground ? 1 : air}};
+            moves[count++] = {{up, false, true, false, parent.on_ground ? 1 : air}};
         }
-        if (parent.on_ground) {
-            // Standing still until a nearby enemy moves: without it waiting would never pass the
-            // merging, which sees the same place and the same enemy positions frame after frame.
+        if (!complete && parent.on_ground) {
+            // Standing still until an enemy that matters moves: without it waiting would never
+            // pass the merging, which sees the same place and the same enemies frame after frame.
             if (const int wait = frames_to_enemy_step(parent); wait > 1)
-                moves[count++] = {false, false, false, false, wait};
+                moves[count++] = {{false, false, false, false, wait}};
         }
-        if (near_use_target(parent)) moves[count++] = {false, false, false, true, 1};
-
-        for (int m = 0; m < count && won_ < 0; ++m) {
-            const Move move = moves[m];
-            restore(parent);
-            ++result.expansions;
-            const std::uint16_t flags_before = changes_[parent.change].flags;
-            bool touched = move.space;  // something may have changed a cell
-            if (move.space) on_key_down(s_, platform::Key::space);
-            long frame = parent.frame;
-            long interval_calls = parent.interval_calls;
-            bool lost = false;
-            for (int f = 0; f < move.frames; ++f) {
-                if (current_phase(s_) != Phase::playing) break;
-                run_.io.held_up = move.up;
-                run_.io.held_left = move.left;
-                run_.io.held_right = move.right;
-                // The interval timer of the frame loop, as a replay plays it.
-                while (15 * (interval_calls + 1) <= 2 * frame) {
-                    ++interval_calls;
-                    update_tile_animations(s_);
+        if (const std::vector<int> near = use_targets_near(parent); !near.empty()) {
+            if (!complete) {
+                moves[count++] = {{false, false, false, true, 1}};
+            } else {
+                // The over-approximation takes a run that holds more as one that holds less; so
+                // that it can still do all the other could, a press may see only the key or the
+                // gem of one goal beside it (or none, for the lever), and act as that run's would.
+                std::vector<std::uint16_t> views;
+                if (mode_ == Mode::relaxed) {
+                    for (int g : near) {
+                        const Goal& goal = goals_[static_cast<std::size_t>(g)];
+                        Goal::Kind kind;
+                        int colour = 0;
+                        std::uint16_t view = 0;
+                        if (classify(goal.tile, kind, colour))
+                            view = static_cast<std::uint16_t>(
+                                1u << ((kind == Goal::Kind::door ? KEY_FLAG : GEM_FLAG) + colour));
+                        if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
+                    }
+                } else {
+                    views.push_back(0xFFFF);
                 }
-                update(s_);
-                ++frame;
-                for (const std::string& line : run_.io.lines)
-                    if (line.rfind("Heart", 0) == 0) touched = true;
-                run_.io.lines.clear();
-                run_.io.sounds.clear();
-                if (limits_.no_hits && s_.current_health < parent.health) {
-                    lost = true;
+                for (int m = 0, plain = count; m < plain; ++m)
+                    for (const std::uint16_t view : views) {
+                        moves[count] = moves[m];
+                        moves[count].move.space = true;
+                        moves[count++].visible = view;
+                    }
+            }
+        }
+        if (mode_ == Mode::relaxed && may_be_hit(parent_x, parent_y) && !limits_.no_hits) {
+            for (int m = 0, plain = count; m < plain; ++m) {
+                moves[count] = moves[m];
+                moves[count++].hit = true;
+            }
+        }
+
+        for (int m = 0; m < count && (won_ < 0 || !stop_at_victory_); ++m) {
+            const Move move = moves[m].move;
+            const bool hit = moves[m].hit;
+            for (bool up_on_landing : {false, true}) {
+                if (up_on_landing && (parent.on_ground || move.up)) break;
+                restore(parent);
+                ++result.expansions;
+                const std::uint16_t flags_before = changes_[parent.change].flags;
+                bool touched = move.space;  // something may have changed a cell
+                if (move.space && moves[m].visible == 0xFFFF) {
+                    on_key_down(s_, platform::Key::space);
+                } else if (move.space) {
+                    // Only what a press took or gave changes the flags hidden from it.
+                    const std::uint16_t held = flags_of(s_), visible = moves[m].visible;
+                    set_flags(s_, held & visible);
+                    on_key_down(s_, platform::Key::space);
+                    const std::uint16_t after = flags_of(s_);
+                    set_flags(s_, static_cast<std::uint16_t>((held & ~(visible & ~after)) | (after & ~visible)));
+                }
+                long frame = parent.frame;
+                long interval_calls = parent.interval_calls;
+                bool lost = false, landed = false;
+                for (int f = 0; f < move.frames; ++f) {
+                    if (current_phase(s_) != Phase::playing) break;
+                    const bool last = f + 1 == move.frames;
+                    run_.io.held_up = move.up || (up_on_landing && last);
+                    run_.io.held_left = move.left;
+                    run_.io.held_right = move.right;
+                    // The interval timer of the frame loop, as a replay plays it.
+                    while (15 * (interval_calls + 1) <= 2 * frame) {
+                        ++interval_calls;
+                        update_tile_animations(s_);
+                    }
+                    int invincibility = 0;
+                    if (mode_ == Mode::relaxed) {
+                        const double x = s_.camera_x + s_.character.x, y = s_.camera_y + s_.character.y;
+                        if (limits_.no_hits && damage_under(x, y)) {
+                            lost = true;
+                            break;
+                        }
+                        // The game's own invincibility runs as in play; only the hit is chosen,
+                        // and only where the game could give one.
+                        s_.current_health = s_.max_health;
+                        update_invincibility(s_);
+                        if (hit && f == 0) {
+                            if (s_.invincibility_timer > 0) {
+                                lost = true;
+                                break;
+                            }
+                            apply_damage(s_, "Knocked up: ");
+                        }
+                        invincibility = s_.invincibility_timer;
+                        s_.invincibility_timer = ENDLESS_INVINCIBILITY;
+                    }
+                    update(s_);
+                    if (mode_ == Mode::relaxed) s_.invincibility_timer = invincibility;
+                    ++frame;
+                    for (const std::string& line : run_.io.lines)
+                        if (line.rfind("Heart", 0) == 0) touched = true;
+                    run_.io.lines.clear();
+                    run_.io.sounds.clear();
+                    if (limits_.no_hits && s_.current_health < parent.health) {
+                        lost = true;
+                        break;
+                    }
+                    if (!parent.on_ground && s_.on_ground) {
+                        landed = true;
+                        break;  // landed: choose again from here
+                    }
+                }
+                if (mode_ == Mode::relaxed) s_.current_health = s_.max_health;
+                const Phase phase = current_phase(s_);
+                if (lost || phase == Phase::game_over) {
+                    if (!landed) break;
+                    continue;
+                }
+                touched = touched || flags_of(s_) != flags_before || s_.coins != parent.coins;
+                if (touched) current_change_ = scan_changes();
+                Node child;
+                take(child);
+                child.frame = static_cast<std::int32_t>(frame);
+                child.interval_calls = static_cast<std::int32_t>(interval_calls);
+                child.parent = index;
+                child.change = current_change_;
+                Move done = move;
+                done.frames = static_cast<int>(frame - parent.frame);
+                child.move = done.code();
+                child.hits = static_cast<std::uint8_t>(
+                    std::min(255, parent.hits + std::max(0, parent.health - child.health) + (hit ? 1 : 0)));
+                if (phase == Phase::won) {
+                    nodes_.push_back(child);
+                    if (won_ < 0) won_ = static_cast<std::int32_t>(nodes_.size() - 1);
                     break;
                 }
-                if (!parent.on_ground && s_.on_ground) break;  // landed: choose again from here
+                offer(child);
+                // Up held in the frame that lands jumps at once: a move of its own, but only the
+                // complete searches need it, and only when this frame landed.
+                if (!complete || !landed || done.frames != 1) break;
             }
-            const Phase phase = current_phase(s_);
-            if (lost || phase == Phase::game_over) continue;
-            touched = touched || flags_of(s_) != flags_before || s_.coins != parent.coins;
-            if (touched) current_change_ = scan_changes();
-            Node child;
-            take(child);
-            child.frame = static_cast<std::int32_t>(frame);
-            child.interval_calls = static_cast<std::int32_t>(interval_calls);
-            child.parent = index;
-            child.change = current_change_;
-            Move done = move;
-            done.frames = static_cast<int>(frame - parent.frame);
-            child.move = done.code();
-            child.hits = static_cast<std::uint8_t>(parent.hits + std::max(0, parent.health - child.health));
-            if (phase == Phase::won) {
-                nodes_.push_back(child);
-                won_ = static_cast<std::int32_t>(nodes_.size() - 1);
-                break;
-            }
-            offer(child);
         }
     }
 
     result.states = static_cast<long>(nodes_.size());
     result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
+    outcome.victory = won_ >= 0;
+    outcome.exhausted = !out_of_limits && open_.empty();
+    outcome.touchable = touchable_;
     if (won_ >= 0) {
         const Node& end = nodes_[static_cast<std::size_t>(won_)];
         result.script = script_to(won_);
@@ -678,8 +995,6 @@ Result Search::run() {
         result.hits = end.hits;
         result.coins = end.coins;
         result.won = true;
-    } else {
-        result.exhausted = !out_of_limits;
     }
     // The nearest cell the character reached to each goal left undone.
     for (Goal& goal : goals_) {
@@ -698,7 +1013,7 @@ Result Search::run() {
         }
     }
     result.goals = goals_;
-    return result;
+    return outcome;
 }
 
 // A level folder as a game can start from it: the game plays without enemies when enemy.txt is
@@ -761,75 +1076,221 @@ std::string Goal::name() const {
     return "the lever";
 }
 
-std::string verify_run(const fs::path& folder, const replay::Script& script) {
+namespace {
+
+// A run played from a fresh start-up, and what it cost.
+struct Replayed {
+    std::string error;  // empty when it reached the victory screen
+    int hits = 0;
+    int coins = 0;
+};
+
+Replayed replay_run(const fs::path& folder, const replay::Script& script) {
+    Replayed replayed;
     try {
         LevelFolder level(folder);
         replay::GameRun run(level.path());
-        if (!run.started()) return "the level does not start: " + run.start_error();
+        if (!run.started()) {
+            replayed.error = "the level does not start: " + run.start_error();
+            return replayed;
+        }
         run.io.keep_draws = false;
-        run.play(script, [](replay::GameRun& r) { r.io.lines.clear(); });
+        int health = run.state.current_health;
+        run.play(script, [&](replay::GameRun& r) {
+            r.io.lines.clear();
+            if (r.state.current_health < health) replayed.hits += health - r.state.current_health;
+            health = r.state.current_health;
+        });
+        replayed.coins = run.state.coins;
         const Phase phase = current_phase(run.state);
-        if (phase == Phase::won && run.state.win_timer > 0) return {};
-        return std::string("the replay ends ") + phase_name(phase) + " with health " +
-               std::to_string(run.state.current_health);
+        if (phase != Phase::won || run.state.win_timer <= 0)
+            replayed.error = std::string("the replay ends ") + phase_name(phase) + " with health " +
+                             std::to_string(run.state.current_health);
     } catch (const std::exception& error) {
-        return error.what();
+        replayed.error = error.what();
+    }
+    return replayed;
+}
+
+}  // namespace
+
+std::string verify_run(const fs::path& folder, const replay::Script& script) {
+    return replay_run(folder, script).error;
+}
+
+namespace {
+
+// What the searches that play the real game reached: a goal counts as reached when any did, and
+// the nearest point is the nearest any came.
+void merge_goals(std::vector<Goal>& into, const std::vector<Goal>& from) {
+    if (into.empty()) {
+        into = from;
+        return;
+    }
+    const auto distance = [](const Goal& goal) {
+        const long dr = goal.nearest.row - goal.cell.row, dc = goal.nearest.col - goal.cell.col;
+        return dr * dr + dc * dc;
+    };
+    for (std::size_t g = 0; g < from.size() && g < into.size(); ++g) {
+        if (!into[g].reached && !from[g].reached && distance(from[g]) < distance(into[g]))
+            into[g].nearest = from[g].nearest;
+        into[g].reached = into[g].reached || from[g].reached;
     }
 }
 
+struct StartFailure {
+    std::string reason;
+};
+
+}  // namespace
+
 Result solve(const fs::path& folder, const Limits& limits) {
     Result result;
+    result.no_hits = limits.no_hits;
     std::error_code error;
     if (!fs::is_regular_file(fs::absolute(folder, error) / LevelFolder::MAP_FILE, error)) {
         result.start_error = "there is no " + std::string(LevelFolder::MAP_FILE) + " in " + folder.string();
         return result;
     }
-    const auto started = std::chrono::steady_clock::now();
+    const auto started = Clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     try {
         LevelFolder level(folder);
-        for (const int air_frames : {COARSE_AIR_FRAMES, FINE_AIR_FRAMES}) {
-            Limits pass = limits;
-            pass.max_seconds =
-                limits.max_seconds - std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if (air_frames == FINE_AIR_FRAMES && pass.max_seconds <= 0) break;
+        {
             replay::GameRun run(level.path());
             if (!run.started()) {
                 result.start_error = "the level does not start: " + run.start_error();
                 return result;
             }
-            Search search(run, pass, air_frames);
-            Result found = search.run();
-            if (air_frames == COARSE_AIR_FRAMES) {
-                result = std::move(found);
-            } else {
-                // The finer search decides; what either reached counts as reached.
-                for (std::size_t g = 0; g < found.goals.size() && g < result.goals.size(); ++g) {
-                    const Goal& coarse = result.goals[g];
-                    Goal& fine = found.goals[g];
-                    const auto distance = [](const Goal& goal) {
-                        const long dr = goal.nearest.row - goal.cell.row, dc = goal.nearest.col - goal.cell.col;
-                        return dr * dr + dc * dc;
-                    };
-                    if (!coarse.reached && !fine.reached && distance(coarse) < distance(fine))
-                        fine.nearest = coarse.nearest;
-                    fine.reached = fine.reached || coarse.reached;
-                }
-                found.states += result.states;
-                found.expansions += result.expansions;
-                found.seconds += result.seconds;
-                found.coarse_exhausted = true;
-                result = std::move(found);
+            if (!find_start_cell(run.state.text_map)) {
+                result.start_error =
+                    "the level has no start tile S, so the game would place the character in the "
+                    "middle of the screen";
+                return result;
             }
-            if (result.won || !result.exhausted) break;
         }
+        std::vector<Goal> goals;
+        std::string not_proved;
+        std::vector<Pass> passes;
+        // One search from a fresh start-up, within what is left of the time; nothing when no time is left.
+        const auto search = [&](Mode mode, int air_frames, std::vector<char> relevant,
+                                bool stop_at_victory) -> std::optional<Outcome> {
+            Limits pass = limits;
+            pass.max_seconds = limits.max_seconds - elapsed();
+            if (pass.max_seconds <= 0) return std::nullopt;
+            replay::GameRun run(level.path());
+            if (!run.started()) throw StartFailure{"the level does not start: " + run.start_error()};
+            Search searching(run, pass, mode, air_frames, std::move(relevant), stop_at_victory);
+            Outcome outcome = searching.run();
+            static const char* const NAMES[] = {"over-approximation", "quick", "phased", "exact"};
+            passes.push_back({std::string(NAMES[static_cast<int>(mode)]) +
+                                  (mode == Mode::quick && air_frames == COARSE_AIR_FRAMES ? " (coarse)" : ""),
+                              outcome.result.states, outcome.result.seconds,
+                              outcome.victory ? "victory" : (outcome.exhausted ? "explored all" : "stopped")});
+            result.states += outcome.result.states;
+            result.expansions += outcome.result.expansions;
+            if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
+            return outcome;
+        };
+        // A run a search found is believed once its replay wins.
+        const auto found = [&](Outcome& outcome) {
+            const long states = result.states, expansions = result.expansions;
+            result = std::move(outcome.result);
+            result.no_hits = limits.no_hits;
+            result.states = states;
+            result.expansions = expansions;
+            result.goals = goals;
+            const Replayed replayed = replay_run(folder, result.script);
+            result.verify_error = replayed.error;
+            result.hits = replayed.hits;
+            result.coins = replayed.coins;
+            result.won = result.verify_error.empty();
+        };
+        const auto proved = [&](Outcome& outcome, std::string proof) {
+            result.proved = true;
+            result.proof = std::move(proof);
+            result.goals = outcome.result.goals;
+        };
+
+        // 1. The over-approximation: when even it cannot win, the game cannot. Its way to victory
+        // may happen to win the real game too, where the enemies never come near it.
+        std::optional<Outcome> relaxed = search(Mode::relaxed, FINE_AIR_FRAMES, {}, true);
+        const auto real_win = [&](const Outcome& outcome) {
+            if (!outcome.victory) return false;
+            const Replayed replayed = replay_run(folder, outcome.result.script);
+            return replayed.error.empty() && (!limits.no_hits || replayed.hits == 0);
+        };
+        if (relaxed && real_win(*relaxed)) {
+            Outcome copy = *relaxed;
+            found(copy);
+        } else if (relaxed && relaxed->exhausted && !relaxed->victory) {
+            proved(*relaxed,
+                   limits.no_hits
+                       ? "a search that leaves the enemies out and may touch no spikes or lava, with every move "
+                         "chosen frame by frame, explored every state it could reach"
+                       : "a search without health or enemies that may take a knock-up wherever spikes, "
+                         "lava or an enemy's patrol could give one, with every move chosen frame by frame, "
+                         "explored every state it could reach");
+        } else {
+            // 2. The quick searches, which find most runs.
+            for (const int air_frames : {COARSE_AIR_FRAMES, FINE_AIR_FRAMES}) {
+                std::optional<Outcome> quick = search(Mode::quick, air_frames, {}, true);
+                if (quick && quick->victory) {
+                    found(*quick);
+                    break;
+                }
+            }
+            if (!result.won && result.verify_error.empty()) {
+                // Only the enemies some state could touch matter; the over-approximation, run to
+                // its end, tells which (all of them when it cannot finish).
+                std::vector<char> relevant;
+                if (relaxed && relaxed->exhausted) {
+                    relevant = relaxed->touchable;
+                } else if (std::optional<Outcome> whole = search(Mode::relaxed, FINE_AIR_FRAMES, {}, false);
+                           whole && whole->exhausted) {
+                    relevant = whole->touchable;
+                }
+                // 3. Waiting for enemies, and invincibility, kept apart.
+                std::optional<Outcome> phased = search(Mode::phased, COARSE_AIR_FRAMES, relevant, true);
+                if (phased && phased->victory) {
+                    found(*phased);
+                } else {
+                    // 4. The exact search: a run, or a proof.
+                    std::optional<Outcome> exact = search(Mode::exact, FINE_AIR_FRAMES, relevant, true);
+                    if (exact && exact->victory) {
+                        found(*exact);
+                    } else if (exact && exact->exhausted) {
+                        proved(*exact,
+                               "the exact search, which merges only states alike in every cell, in invincibility and "
+                               "in where each enemy that can touch the character stands, explored every state it "
+                               "could reach with every move chosen frame by frame");
+                    } else if (exact) {
+                        not_proved = "the exact search stopped at the limits after " +
+                                     std::to_string(exact->result.states) +
+                                     " states, and the quicker searches merge states that may differ";
+                    } else {
+                        not_proved =
+                            "the time ran out before the exact search, and the quicker searches merge "
+                            "states that may differ";
+                    }
+                }
+            }
+        }
+        result.passes = passes;
+        if (!result.won && !result.proved) {
+            result.goals = goals;
+            result.not_proved = not_proved.empty() ? "the time ran out" : not_proved;
+        }
+    } catch (const StartFailure& failure) {
+        result = Result{};
+        result.start_error = failure.reason;
+        return result;
     } catch (const std::exception& failure) {
+        result = Result{};
         result.start_error = failure.what();
         return result;
     }
-    if (result.won) {
-        result.verify_error = verify_run(folder, result.script);
-        result.won = result.verify_error.empty();
-    }
+    result.seconds = elapsed();
     return result;
 }
 
@@ -850,7 +1311,7 @@ std::string describe_unreached(const Result& result, const Goal& goal) {
     else if (coloured && goal.kind == Goal::Kind::pedestal && !taken(Goal::Kind::gem))
         text += std::string(" was never served: no ") + COLOUR_NAMES[colour] + " gem was taken";
     else
-        text += " is out of reach";
+        text += result.proved ? " is out of reach" : " was not reached";
     return text + " (the nearest point reached is " + at_cell(goal.nearest) + ")";
 }
 
@@ -879,19 +1340,17 @@ void print_report(const Result& result, std::ostream& out) {
             << "): the game is not deterministic here; please report this.\n";
         return;
     }
-    out << (result.exhausted ? "This level cannot be won: no run reaches the victory screen"
-                             : "No winning run found within the limits")
-        << " (" << search << ").\n";
-    if (result.exhausted)
-        out << "Every state the search could reach was explored, with moves chosen every frame (states that differ "
-               "only in what is left out of its comparison are taken as one).\n";
-    else if (result.coarse_exhausted)
-        out << "A first search, with moves in the air chosen every three frames, explored every state it could "
-               "reach; the search with moves chosen every frame stopped at the limits.\n";
+    if (result.proved) {
+        out << (result.no_hits ? "This level cannot be won without a hit" : "This level cannot be won")
+            << ": no run reaches the victory screen (" << search << ").\n"
+            << "Proof: " << result.proof << ".\n";
+    } else {
+        out << "No winning run found (not a proof: " << result.not_proved << ") (" << search << ").\n";
+    }
     std::vector<const Goal*> done, missed;
     for (const Goal& goal : result.goals) (goal.reached ? done : missed).push_back(&goal);
     if (!done.empty()) {
-        out << "Reached:\n";
+        out << (result.proved ? "Within reach:\n" : "Reached:\n");
         for (const Goal* goal : done) out << "  " << goal->name() << " at " << at_cell(goal->cell) << "\n";
     }
     if (!missed.empty()) {

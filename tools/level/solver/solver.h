@@ -1,8 +1,13 @@
 #pragma once
-// Can this level be won? A search over held keys and presses that drives the game's own `update`
+// Can this level be won? Searches over held keys and presses that drive the game's own `update`
 // and input hooks on the recording platform, from a fresh start-up of a level folder (its
 // textova_mapa.txt and enemy.txt). Nothing of the rules is written again here: every frame the
-// search looks at is a frame the game computed.
+// searches look at is a frame the game computed.
+//
+// "Cannot be won" needs a proof: an over-approximation (no health, no enemies, but a knock-up
+// wherever spikes, lava or a patrol could give one) that reaches no victory, or an exact search
+// (merging only states proved alike) that explores everything. Quicker searches that merge more
+// find most runs; every run found is replayed from a fresh start-up before it is believed.
 
 #include <filesystem>
 #include <iosfwd>
@@ -16,9 +21,9 @@
 namespace solver {
 
 struct Limits {
-    double max_seconds = 60;      // wall-clock time for the search
-    long max_states = 6'000'000;  // distinct game states kept
-    bool no_hits = false;         // only runs that never lose health
+    double max_seconds = 60;       // wall-clock time for all the searches together
+    long max_states = 16'000'000;  // distinct game states kept by one search (about 1.4 GB)
+    bool no_hits = false;          // only runs that never lose health
 };
 
 // Something the level asks of the player: a key to take, a door to open, a gem to take, a
@@ -33,20 +38,31 @@ struct Goal {
     std::string name() const;  // "the red key", "the blue door", "the lever", ...
 };
 
+// One search of the several `solve` may run, in order.
+struct Pass {
+    std::string search;  // "over-approximation", "quick (coarse)", "quick", "phased", "exact"
+    long states = 0;
+    double seconds = 0;
+    std::string outcome;  // "victory", "explored all" or "stopped"
+};
+
 struct Result {
-    std::string start_error;        // the level folder could not start a game
-    bool won = false;               // a run was found and its replay reached the victory screen
-    bool exhausted = false;         // no run: every state the search could reach was explored
-    bool coarse_exhausted = false;  // the first search, with air moves of three frames, found none
-    replay::Script script;          // the run (when won)
-    long frames = 0;                // its length in frames, title press to victory
-    int hits = 0;                   // health lost on the way
-    int coins = 0;                  // coins taken on the way
-    long states = 0;                // distinct states kept by the search
-    long expansions = 0;            // moves simulated
-    double seconds = 0;             // search time
-    std::string verify_error;       // a found run whose replay did not win (never expected)
-    std::vector<Goal> goals;
+    std::string start_error;   // the level folder could not start a game
+    bool won = false;          // a run was found and its replay reached the victory screen
+    bool proved = false;       // no run can win: a search that merged only states proved alike found none
+    std::string proof;         // which search proved it, and how it compares states
+    std::string not_proved;    // neither won nor proved: what the searches left out
+    replay::Script script;     // the run (when won)
+    long frames = 0;           // its length in frames, title press to victory
+    int hits = 0;              // health lost on the way
+    int coins = 0;             // coins taken on the way
+    long states = 0;           // distinct states kept by the searches
+    long expansions = 0;       // moves simulated
+    double seconds = 0;        // search time
+    std::string verify_error;  // a found run whose replay did not win (never expected)
+    std::vector<Goal> goals;   // when proved, as the proving search left them
+    bool no_hits = false;      // the search was for a run without a hit
+    std::vector<Pass> passes;
 };
 
 // Searches the level in `folder`.

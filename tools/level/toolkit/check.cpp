@@ -14,6 +14,7 @@
 #include "level/legend.h"
 #include "level/text_map.h"
 #include "level/utf8.h"
+#include "level_files.h"
 
 namespace level_tool {
 
@@ -51,13 +52,83 @@ bool is_known(char32_t cell) {
     return cell == U' ' || cell == U'S' || tile_picture(cell) != nullptr;
 }
 
-std::string quoted(char32_t cell) {
-    if (cell < 0x20 || cell == 0x7F) {
-        char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cell));
-        return code;
+// Characters that show as nothing, or as something else: named by code point in messages.
+const char* invisible_name(char32_t cp) {
+    switch (cp) {
+        case 0x09: return "a tab";
+        case 0xA0: return "a no-break space";
+        case 0xAD: return "a soft hyphen";
+        case 0x200B: return "a zero-width space";
+        case 0x200C: return "a zero-width non-joiner";
+        case 0x200D: return "a zero-width joiner";
+        case 0x2060: return "a word joiner";
+        case 0xFEFF: return "a byte order mark";
+        default: break;
     }
-    return "'" + to_display(cell) + "'";
+    const bool unseen = cp < 0x20 || (cp >= 0x7F && cp <= 0x9F) || (cp >= 0x2000 && cp <= 0x200F) ||
+                        (cp >= 0x2028 && cp <= 0x202F) || (cp >= 0x205F && cp <= 0x206F) || cp == 0x3000 ||
+                        (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xFFF0 && cp <= 0xFFFF) || cp == 0x1680 ||
+                        (cp >= 0xE0000 && cp <= 0xE007F);
+    return unseen ? "an invisible character" : nullptr;
+}
+
+std::string code_point(char32_t cp) {
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(cp));
+    return code;
+}
+
+std::string quoted(char32_t cell) {
+    std::string out;
+    if (const char* name = invisible_name(cell)) {
+        out = code_point(cell);
+        out += " (";
+        out += name;
+        out += ')';
+        return out;
+    }
+    out += '\'';
+    out += to_display(cell);
+    out += '\'';
+    return out;
+}
+
+// A text of the files in quotes, its invisible characters spelt <U+FEFF>.
+std::string shown(const std::string& text) {
+    std::string out = "'";
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(text, i, cp);
+        if (length == 0) {
+            char code[8];
+            std::snprintf(code, sizeof code, "<%02X>", static_cast<unsigned char>(text[i]));
+            out += code;
+            i += 1;
+            continue;
+        }
+        if (invisible_name(cp)) {
+            out += '<';
+            out += code_point(cp);
+            out += '>';
+        }
+        else {
+            out.append(text, i, length);
+        }
+        i += length;
+    }
+    return out + "'";
+}
+
+// The first invisible character of a text, as "U+FEFF (a byte order mark)", or nothing.
+std::string first_invisible(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(text, i, cp);
+        if (length == 0) return {};
+        if (cp != U' ' && invisible_name(cp)) return quoted(cp);
+        i += length;
+    }
+    return {};
 }
 
 std::string at(CellPos cell) {
@@ -191,6 +262,7 @@ private:
             enemy_finding(Severity::warning, 1, 1, "there is no enemy list: the level plays without enemies");
             return;
         }
+        int stopped_at = 0;  // the line the game stops reading at
         for (const EnemyLine& line : enemy_lines(*level_.enemy_bytes)) {
             if (line.error) {
                 // The game's reason names line 1 of the one line it was given.
@@ -199,18 +271,25 @@ private:
                     why = why.substr(8);
                 else if (why.rfind("line 1 ", 0) == 0)
                     why = "the line " + why.substr(7, why.find(" (byte") - 7);
-                enemy_finding(Severity::warning, line.line, 1, "the game stops reading the list here: " + why);
-                return;
+                if (stopped_at == 0) {
+                    enemy_finding(Severity::warning, line.line, 1, "the game stops reading the list here: " + why);
+                    stopped_at = line.line;
+                } else {
+                    enemy_finding(Severity::warning, line.line, 1,
+                                  "the game never reaches this line (it stops at line " + std::to_string(stopped_at) +
+                                      "), and it is broken too: " + why);
+                }
+                continue;
             }
             if (!line.enemy) {
                 const std::size_t first = line.text.find_first_not_of(" \t");
-                if (first != std::string::npos && line.text[first] != '#')
+                if (first != std::string::npos && line.text[first] != '#' && stopped_at == 0)
                     enemy_finding(
                         Severity::warning, line.line, static_cast<int>(first) + 1,
                         "not an enemy line (type::row=R::col_start=A::col_end=B::speed=S): the game skips it");
                 continue;
             }
-            enemy(map, line);
+            if (stopped_at == 0) enemy(map, line);
         }
     }
 
@@ -224,13 +303,40 @@ private:
         return at_byte == std::string::npos ? 1 : static_cast<int>(at_byte) + 1;
     }
 
+    // The game reads the fields by their place, whatever their names say.
+    void field_names(const EnemyLine& line) {
+        static constexpr std::array<const char*, 4> NAMES{"row", "col_start", "col_end", "speed"};
+        std::size_t from = line.text.find("::");
+        for (int k = 0; k < 4 && from != std::string::npos; ++k) {
+            const std::size_t next = line.text.find("::", from + 2);
+            const std::string field = line.text.substr(from + 2, next == std::string::npos ? next : next - from - 2);
+            const std::size_t eq = field.find('=');
+            std::string name = field.substr(0, eq);
+            name.erase(0, std::min(name.find_first_not_of(" \t"), name.size()));
+            name.erase(name.find_last_not_of(" \t") + 1);
+            if (name != NAMES[static_cast<std::size_t>(k)]) {
+                enemy_finding(Severity::warning, line.line, field_column(line.text, k + 1),
+                              "field " + std::to_string(k + 2) + " is named " + shown(name) + ", but the game reads it as " +
+                                  NAMES[static_cast<std::size_t>(k)] +
+                                  " whatever its name: the fields go by position, "
+                                  "type::row=R::col_start=A::col_end=B::speed=S");
+                return;
+            }
+            from = next;
+        }
+    }
+
     void enemy(const TextMap& map, const EnemyLine& line) {
         const Enemy& e = *line.enemy;
         const int rows = static_cast<int>(map.rows.size());
-        if (!enemy_picture(e))
-            enemy_finding(
-                Severity::warning, line.line, field_column(line.text, 0),
-                "unknown enemy type '" + e.type + "' (slime, bee, fly or snail): it is not drawn, but it hurts");
+        field_names(line);
+        if (!enemy_picture(e)) {
+            const std::string hidden = first_invisible(e.type);
+            enemy_finding(Severity::warning, line.line, field_column(line.text, 0),
+                          "unknown enemy type " + shown(e.type) + " (slime, bee, fly or snail)" +
+                              (hidden.empty() ? std::string() : ": it holds " + hidden + ", which the game reads as part of the type") +
+                              ": it is not drawn, but it hurts");
+        }
         if (e.speed < 1)
             enemy_finding(Severity::warning, line.line, field_column(line.text, 4),
                           "speed " + std::to_string(e.speed) + ": the enemy steps every frame");
@@ -268,26 +374,38 @@ private:
         if (!gaps.empty())
             enemy_finding(
                 Severity::warning, line.line, field_column(line.text, 2),
-                "the " + e.type + " walks over nothing at column " + gaps + " of row " + std::to_string(e.row + 1));
+                "the " + (first_invisible(e.type).empty() ? e.type : shown(e.type)) + " walks over nothing at column " + gaps + " of row " + std::to_string(e.row + 1));
     }
 
     const LevelFiles& level_;
     std::vector<Finding>& out_;
 };
 
+// A JSON string of any bytes: a byte that is not UTF-8 becomes U+DC80 to U+DCFF, the way Python's
+// "surrogateescape" (os.fsdecode) carries the bytes of a file name.
 std::string json_text(const std::string& text) {
     std::string out = "\"";
-    for (const unsigned char ch : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto ch = static_cast<unsigned char>(text[i]);
+        char32_t cp = 0;
+        const std::size_t length = decode_utf8(text, i, cp);
+        char code[8];
+        if (length == 0) {
+            std::snprintf(code, sizeof code, "\\udc%02x", ch);
+            out += code;
+            i += 1;
+            continue;
+        }
         if (ch == '"' || ch == '\\') {
             out += '\\';
             out += static_cast<char>(ch);
-        } else if (ch < 0x20) {
-            char code[8];
+        } else if (ch < 0x20 || ch == 0x7F) {
             std::snprintf(code, sizeof code, "\\u%04x", ch);
             out += code;
         } else {
-            out += static_cast<char>(ch);
+            out.append(text, i, length);
         }
+        i += length;
     }
     return out + "\"";
 }
@@ -313,11 +431,13 @@ constexpr std::string_view CHECK_HELP =
     "            row 2, column 8 or with no gate to open, locks without their key and keys\n"
     "            without their lock, enemy lines the game skips or stops at, enemies outside the\n"
     "            grid, patrols through solid cells or over nothing, spikes or lava under the start\n"
-    "A level without errors is then searched as 'solve' does, for up to 30 s: each goal no run\n"
-    "reaches is an error at its cell; a search that ends undecided is a warning.\n"
+    "A level without errors is then searched as 'solve' does, for up to 30 s: when the search\n"
+    "proves that no run wins, each goal out of reach is an error at its cell; a search that ends\n"
+    "without a run or a proof is a warning (\"not a proof\").\n"
     "\n"
     "  --strict  warnings fail too\n"
-    "  --json    the same as one JSON object, for editors\n"
+    "  --json    the same as one JSON object, for editors (also when there is no map to read);\n"
+    "            bytes of a name that are not UTF-8 are written as U+DC80 to U+DCFF\n"
     "\n"
     "Exit status: 0 clean (or warnings only), 1 errors (or warnings with --strict), 2 bad usage.\n";
 
@@ -327,7 +447,12 @@ int run_check(const std::vector<std::string>& arguments) {
     if (args.words.size() > 1) return fail("check", "give at most one level folder", 2);
     LevelFiles level;
     std::string error;
-    if (!read_level(args.words.empty() ? "." : args.words[0], level, error)) return fail("check", error);
+    if (!read_level(args.words.empty() ? "." : args.words[0], level, error)) {
+        if (!args.has("--json")) return fail("check", error);
+        // An editor asked: the answer is a finding like any other.
+        std::cout << format_findings_json({{Severity::error, level.map_name, 1, 1, error}});
+        return 1;
+    }
     const std::vector<Finding> findings = check_level(level);
     std::cout << (args.has("--json") ? format_findings_json(findings) : format_findings(findings));
     const auto [errors, warnings] = counts(findings);
@@ -343,7 +468,7 @@ CheckRegistration::CheckRegistration(ExtraCheck check) {
     extra_checks().push_back(check);
 }
 
-std::vector<Finding> check_level(const LevelFiles& level) {
+std::vector<Finding> check_level(const LevelFiles& level, bool search) {
     std::vector<Finding> findings;
     Checker(level, findings).run();
     // In reading order: the map's findings by place, then the enemy list's.
@@ -352,7 +477,7 @@ std::vector<Finding> check_level(const LevelFiles& level) {
         if (a_map != b_map) return a_map;
         return std::pair{a.line, a.column} < std::pair{b.line, b.column};
     });
-    if (level.map)
+    if (level.map && search)
         for (ExtraCheck check : extra_checks()) check(level, findings);
     return findings;
 }

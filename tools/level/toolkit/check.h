@@ -17,8 +17,9 @@ struct Finding {
     std::string message;
 };
 
-// Every finding of the level, errors and warnings in the order of the files.
-std::vector<Finding> check_level(const LevelFiles& level);
+// Every finding of the level, errors and warnings in the order of the files; `search` runs the
+// checks registered below too.
+std::vector<Finding> check_level(const LevelFiles& level, bool search = true);
 
 // Checks that need more than the level's face, such as whether it can be won at all, register
 // themselves here with one line (static const CheckRegistration reach{&check_reachability};) and

@@ -1,5 +1,12 @@
 #include "level_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "level/enemies.h"
 #include "level/text_map.h"
 #include "platform/posix/posix.h"
@@ -59,6 +66,110 @@ std::vector<EnemyLine> enemy_lines(const std::string& bytes) {
 
 std::string to_display(char32_t cell) {
     return to_utf8(std::u32string(1, cell));
+}
+
+}  // namespace level_tool
+
+namespace level_tool {
+
+namespace {
+std::string reason_of(int error_number) {
+    return std::strerror(error_number);
+}
+}  // namespace
+
+WholeFile::~WholeFile() {
+    if (fd_ >= 0) ::close(fd_);
+    if (!temp_.empty() && !committed_) ::unlink(temp_.c_str());
+}
+
+bool WholeFile::open(const fs::path& target, std::string& error) {
+    target_ = target;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    // Hidden, beside the target, unique: ".textova_mapa.txt.a1B2c3".
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".XXXXXX";
+    std::string pattern = (folder / hidden).string();
+    fd_ = ::mkstemp(pattern.data());
+    if (fd_ < 0) {
+        error = "cannot write " + target.string() + ": " + reason_of(errno);
+        return false;
+    }
+    temp_ = pattern;
+    // mkstemp makes the file private; give it the mode a new file or the old one would have.
+    struct stat old {};
+    mode_t mode;
+    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+        mode = old.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
+    return true;
+}
+
+bool WholeFile::write(std::string_view bytes) {
+    while (failure_ == 0 && !bytes.empty()) {
+        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno != EINTR) failure_ = errno;
+            continue;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return failure_ == 0;
+}
+
+bool WholeFile::finish(std::string& error) {
+    if (failure_ == 0 && ::fsync(fd_) != 0) failure_ = errno;
+    if (::close(fd_) != 0 && failure_ == 0) failure_ = errno;
+    fd_ = -1;
+    if (failure_ != 0) {
+        error = "cannot write " + target_.string() + ": " + reason_of(failure_) + " (the old file is untouched)";
+        return false;
+    }
+    return true;
+}
+
+bool WholeFile::commit(std::string& error) {
+    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
+        error = "cannot write " + target_.string() + ": " + reason_of(errno) + " (the old file is untouched)";
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+bool write_file_whole(const fs::path& path, std::string_view bytes, std::string& error) {
+    WholeFile file;
+    if (!file.open(path, error)) return false;
+    file.write(bytes);
+    return file.finish(error) && file.commit(error);
+}
+
+bool write_level(const fs::path& folder, const std::string& map_bytes, const std::optional<std::string>& enemy_bytes,
+                 std::vector<std::string>& notes, std::string& error) {
+    WholeFile map, enemies;
+    if (!map.open(folder / MAP_FILE, error)) return false;
+    map.write(map_bytes);
+    if (!map.finish(error)) return false;
+    if (enemy_bytes) {
+        if (!enemies.open(folder / ENEMY_FILE, error)) return false;
+        enemies.write(*enemy_bytes);
+        if (!enemies.finish(error) || !enemies.commit(error)) return false;
+    } else if (platform::posix::entry_kind((folder / ENEMY_FILE).string()) != platform::EntryKind::missing) {
+        const fs::path old = folder / ENEMY_FILE, aside = folder / (std::string(ENEMY_FILE) + ".old");
+        if (::rename(old.c_str(), aside.c_str()) != 0) {
+            error = "cannot move " + old.string() + " aside (the map has no enemy list): " + reason_of(errno);
+            return false;
+        }
+        notes.push_back("Moved the old " + old.string() + " aside to " + aside.string() +
+                        ": the map has no enemy list");
+    }
+    return map.commit(error);
 }
 
 }  // namespace level_tool

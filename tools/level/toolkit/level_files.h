@@ -4,15 +4,19 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
+#include "level/enemies.h"
+#include "level/text_map.h"
 #include "state/game_state.h"
 
 namespace level_tool {
 
-inline constexpr const char* MAP_FILE = "textova_mapa.txt";
-inline constexpr const char* ENEMY_FILE = "enemy.txt";
+// The game's own names for the two files.
+using ::ENEMY_FILE;
+using ::MAP_FILE;
 
 struct LevelFiles {
     std::filesystem::path folder;
@@ -38,5 +42,40 @@ struct EnemyLine {
 std::vector<EnemyLine> enemy_lines(const std::string& bytes);
 
 std::string to_display(char32_t cell);
+
+}  // namespace level_tool
+
+namespace level_tool {
+
+// A file written whole or not at all: the bytes go to a temporary file in the target's folder,
+// which takes the target's place only on commit(). Dropped uncommitted, it leaves no trace.
+class WholeFile {
+public:
+    WholeFile() = default;
+    WholeFile(const WholeFile&) = delete;
+    WholeFile& operator=(const WholeFile&) = delete;
+    ~WholeFile();
+
+    bool open(const std::filesystem::path& target, std::string& error);
+    // False once any write failed; the reason comes from finish().
+    bool write(std::string_view bytes);
+    // Flushes the file to the disk and closes it: complete, not yet in place.
+    bool finish(std::string& error);
+    bool commit(std::string& error);
+
+private:
+    std::filesystem::path target_, temp_;
+    int fd_ = -1;
+    int failure_ = 0;  // the errno of the first failed write
+    bool committed_ = false;
+};
+
+bool write_file_whole(const std::filesystem::path& path, std::string_view bytes, std::string& error);
+
+// Writes the level's two files into `folder`, each only when both are complete. Without an enemy
+// list, an enemy.txt already there is moved aside to enemy.txt.old, so the folder holds exactly
+// this level; `notes` says so.
+bool write_level(const std::filesystem::path& folder, const std::string& map_bytes,
+                 const std::optional<std::string>& enemy_bytes, std::vector<std::string>& notes, std::string& error);
 
 }  // namespace level_tool
