@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -63,6 +64,8 @@ void DamageGrid::reset(int width, int height) {
     cols_ = (width + CELL - 1) / CELL;
     rows_ = (height + CELL - 1) / CELL;
     marks_.assign(static_cast<std::size_t>(cols_ + 1) * static_cast<std::size_t>(rows_ + 1), 0);
+    left_ = top_ = std::numeric_limits<int>::max();
+    right_ = bottom_ = 0;
 }
 
 void DamageGrid::mark(const SDL_Rect& rect) {
@@ -78,37 +81,42 @@ void DamageGrid::mark(const SDL_Rect& rect) {
     --at(x1, y0);
     --at(x0, y1);
     ++at(x1, y1);
+    left_ = std::min(left_, x0);
+    top_ = std::min(top_, y0);
+    right_ = std::max(right_, x1);
+    bottom_ = std::max(bottom_, y1);
 }
 
 void DamageGrid::places(std::vector<SDL_Rect>& places) {
+    places.clear();
+    if (left_ >= right_ || top_ >= bottom_) return;
     const auto stride = static_cast<std::size_t>(cols_ + 1);
-    // One pass: a cell's count is the sum of the differences above and left of it, kept as the
-    // column sums so far plus this row's running sum. The table is cleared on the way.
+    // Only the cells within the marks' bounds. One pass: a cell's count is the sum of the
+    // differences above and left of it, kept as the column sums so far plus this row's running sum.
     column_.assign(stride, 0);
-    for (int y = 0; y < rows_; ++y) {
+    for (int y = top_; y < bottom_; ++y) {
         int running = 0;
         int* const row = marks_.data() + static_cast<std::size_t>(y) * stride;
-        for (std::size_t x = 0; x < stride; ++x) {
+        for (int x = left_; x < right_; ++x) {
             running += row[x];
-            column_[x] += running;
-            row[x] = column_[x];
+            column_[static_cast<std::size_t>(x)] += running;
+            row[x] = column_[static_cast<std::size_t>(x)];
         }
     }
     // Each row's runs of damaged cells; a run equal to one in the row above grows that place down.
-    places.clear();
     std::vector<std::size_t>& open = open_;  // places reaching the row above, by their left edge
     std::vector<std::size_t>& still_open = still_open_;
     open.clear();
-    for (int y = 0; y < rows_; ++y) {
+    for (int y = top_; y < bottom_; ++y) {
         still_open.clear();
         std::size_t k = 0;
-        for (int x = 0; x < cols_;) {
+        for (int x = left_; x < right_;) {
             if (marks_[y * stride + x] <= 0) {
                 ++x;
                 continue;
             }
             const int start = x;
-            while (x < cols_ && marks_[y * stride + x] > 0) ++x;
+            while (x < right_ && marks_[y * stride + x] > 0) ++x;
             const int left = start * CELL, right = std::min(x * CELL, width_);
             const int top = y * CELL, bottom = std::min((y + 1) * CELL, height_);
             while (k < open.size() && places[open[k]].x < left) ++k;
@@ -123,7 +131,12 @@ void DamageGrid::places(std::vector<SDL_Rect>& places) {
         }
         std::swap(open, still_open);
     }
-    std::fill(marks_.begin(), marks_.end(), 0);
+    // Cleared where it was written: the bounds, and the corners one past them.
+    for (int y = top_; y <= bottom_; ++y)
+        std::fill(marks_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride + left_),
+                  marks_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride + right_ + 1), 0);
+    left_ = top_ = std::numeric_limits<int>::max();
+    right_ = bottom_ = 0;
 }
 
 std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
@@ -196,11 +209,10 @@ std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, c
 
     DamageGrid& grid = grid_;
     grid.reset(width, height);
-    // What the move uncovers.
-    if (shift.x > 0) grid.mark({0, 0, shift.x, height});
-    if (shift.x < 0) grid.mark({width + shift.x, 0, -shift.x, height});
-    if (shift.y > 0) grid.mark({0, 0, width, shift.y});
-    if (shift.y < 0) grid.mark({0, height + shift.y, width, -shift.y});
+    // What the move uncovers: strips along the edges, kept out of the grid so that it sums only
+    // round what else changed, and cut out of its places afterwards.
+    const int strip_left = shift.x > 0 ? shift.x : 0, strip_right = shift.x < 0 ? width + shift.x : width;
+    const int strip_top = shift.y > 0 ? shift.y : 0, strip_bottom = shift.y < 0 ? height + shift.y : height;
 
     // The shown draws by what they become when moved, sorted by a hash of that and then by their
     // place in the list; each next draw takes the first one after the last taken, so the pairs
@@ -238,6 +250,17 @@ std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, c
         if (!kept[j]) grid.mark(moved(shown[j].target, shift));
 
     grid.places(damage.rects);
+    std::erase_if(damage.rects, [&](SDL_Rect& r) {
+        const int x0 = std::max(r.x, strip_left), x1 = std::min(r.x + r.w, strip_right);
+        const int y0 = std::max(r.y, strip_top), y1 = std::min(r.y + r.h, strip_bottom);
+        r = {x0, y0, x1 - x0, y1 - y0};
+        return x1 <= x0 || y1 <= y0;
+    });
+    if (strip_left > 0) damage.rects.push_back({0, 0, strip_left, height});
+    if (strip_right < width) damage.rects.push_back({strip_right, 0, width - strip_right, height});
+    if (strip_top > 0) damage.rects.push_back({strip_left, 0, strip_right - strip_left, strip_top});
+    if (strip_bottom < height)
+        damage.rects.push_back({strip_left, strip_bottom, strip_right - strip_left, height - strip_bottom});
     std::int64_t total = 0;
     for (const SDL_Rect& r : damage.rects) total += area(r);
     if (total * WHOLE_FRAME_DENOMINATOR > std::int64_t{width} * height * WHOLE_FRAME_NUMERATOR) return std::nullopt;

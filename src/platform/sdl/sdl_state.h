@@ -303,6 +303,7 @@ public:
 
 private:
     int width_ = 0, height_ = 0, cols_ = 0, rows_ = 0;
+    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;  // the cells marked lie within these bounds
     std::vector<int> marks_;  // (cols_ + 1) x (rows_ + 1) differences
     std::vector<int> column_;
     std::vector<std::size_t> open_, still_open_;
