@@ -271,6 +271,18 @@ bool is_own_recording(const fs::path& path, std::string& reason) {
 }  // namespace
 
 bool Recorder::open(const fs::path& path, std::string& error) {
+    if (!open_target(path, error)) return false;
+    path_ = path;
+    write(recording_header() + "\n", 0);
+    if (failed_) {
+        error = std::strerror(errno);
+        abandon();
+        return false;
+    }
+    return true;
+}
+
+bool Recorder::open_target(const fs::path& path, std::string& error) {
     if (path.empty()) {
         error = "no file name given";
         return false;
@@ -284,13 +296,6 @@ bool Recorder::open(const fs::path& path, std::string& error) {
             return false;
         }
         stream_ = true;
-        path_ = path;
-        write(recording_header() + "\n", 0);
-        if (failed_) {
-            error = std::strerror(errno);
-            abandon();
-            return false;
-        }
         return true;
     }
     struct stat info {};
@@ -318,14 +323,7 @@ bool Recorder::open(const fs::path& path, std::string& error) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd_, 0666 & ~mask);
-    path_ = path;
     temporary_ = pattern;
-    write(recording_header() + "\n", 0);
-    if (failed_) {
-        error = std::strerror(errno);
-        abandon();
-        return false;
-    }
     return true;
 }
 

@@ -121,6 +121,9 @@ public:
     ~Recorder();
 
 private:
+    // Opens the file descriptor the recording goes to: standard output, or a temporary file
+    // beside `path` after the refusals above.
+    bool open_target(const std::filesystem::path& path, std::string& error);
     void write(const std::string& line, long frames);
     void flush_span();
     int fd_ = -1;
