@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "replay.h"
 #include "shell/recorded_run.h"
@@ -39,7 +42,9 @@ TEST(RecordAndReplay, ARecordedWinReplaysThroughTheSameStates) {
     const replay::ReadResult read = replay::read_script_file(replay::replay_folder() / "win.txt");
     ASSERT_TRUE(read.script) << read.error;
     const replay::Timeline played = replay::lay_out(*read.script);
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "ff-record-test.txt";
+    // A name of this process's own: runs of the suite side by side must not share the file.
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("ff-record-test-" + std::to_string(::getpid()) + ".txt");
 
     // The player's run: keys held on the machine, presses through the hooks, the recorder listening.
     std::vector<std::uint64_t> recorded_states;
