@@ -164,40 +164,42 @@ struct EnemyPhase {
     int direction = 1, animation_frame = 0, move_timer = 0;
 };
 
-// An open-addressing table from a state's hash to the node kept for it.
+// An open-addressing table from a state's hash to the node kept for it. Each slot holds its key
+// and its node side by side, so that a look-up costs one miss of the cache, not two.
 class Seen {
 public:
     Seen() { resize(1u << 16); }
     // The slot for `key`: its node, or -1 when the key is new.
     std::int32_t& at(std::uint64_t key) {
-        if (2 * (count_ + 1) > keys_.size()) resize(keys_.size() * 2);
+        if (2 * (count_ + 1) > slots_.size()) resize(slots_.size() * 2);
         key |= 1;  // 0 marks an empty slot
-        std::size_t i = key & (keys_.size() - 1);
-        while (keys_[i] != 0 && keys_[i] != key) i = (i + 1) & (keys_.size() - 1);
-        if (keys_[i] == 0) {
-            keys_[i] = key;
-            nodes_[i] = -1;
+        std::size_t i = key & (slots_.size() - 1);
+        while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+        if (slots_[i].key == 0) {
+            slots_[i] = {key, -1};
             ++count_;
         }
-        return nodes_[i];
+        return slots_[i].node;
     }
 
 private:
+#pragma pack(push, 4)
+    struct Slot {
+        std::uint64_t key = 0;
+        std::int32_t node = -1;
+    };
+#pragma pack(pop)
     void resize(std::size_t size) {
-        std::vector<std::uint64_t> keys(size, 0);
-        std::vector<std::int32_t> nodes(size, -1);
-        for (std::size_t i = 0; i < keys_.size(); ++i) {
-            if (keys_[i] == 0) continue;
-            std::size_t j = keys_[i] & (size - 1);
-            while (keys[j] != 0) j = (j + 1) & (size - 1);
-            keys[j] = keys_[i];
-            nodes[j] = nodes_[i];
+        std::vector<Slot> slots(size);
+        for (const Slot& slot : slots_) {
+            if (slot.key == 0) continue;
+            std::size_t j = slot.key & (size - 1);
+            while (slots[j].key != 0) j = (j + 1) & (size - 1);
+            slots[j] = slot;
         }
-        keys_.swap(keys);
-        nodes_.swap(nodes);
+        slots_.swap(slots);
     }
-    std::vector<std::uint64_t> keys_;
-    std::vector<std::int32_t> nodes_;
+    std::vector<Slot> slots_;
     std::size_t count_ = 0;
 };
 
@@ -504,8 +506,14 @@ std::uint32_t Search::scan_changes() {
     for (std::size_t r = 0; r < base_.size(); ++r) {
         const std::u32string& now = s_.text_map.rows[r];
         const std::u32string& was = base_[r];
-        for (std::size_t c = 0; c < was.size(); ++c)
-            if (!same_play(now[c], was[c])) cells.push_back({{static_cast<int>(r), static_cast<int>(c)}, now[c]});
+        // Most of the grid is as loaded: stretches compared whole skip it at memory speed.
+        constexpr std::size_t STRETCH = 32;
+        for (std::size_t from = 0; from < was.size(); from += STRETCH) {
+            const std::size_t to = std::min(was.size(), from + STRETCH);
+            if (std::memcmp(now.data() + from, was.data() + from, (to - from) * sizeof(char32_t)) == 0) continue;
+            for (std::size_t c = from; c < to; ++c)
+                if (!same_play(now[c], was[c])) cells.push_back({{static_cast<int>(r), static_cast<int>(c)}, now[c]});
+        }
     }
     return intern(std::move(cells), flags_of(s_));
 }
