@@ -181,6 +181,17 @@ public:
         }
         return slots_[i].node;
     }
+    // Starts loading the slot `key` will be looked for in, so that the look-up finds it cached.
+    void prefetch(std::uint64_t key) const {
+        __builtin_prefetch(&slots_[(key | 1) & (slots_.size() - 1)]);
+    }
+    // The node kept for `key`, or -1, without adding it.
+    std::int32_t find(std::uint64_t key) const {
+        key |= 1;
+        std::size_t i = key & (slots_.size() - 1);
+        while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & (slots_.size() - 1);
+        return slots_[i].node;
+    }
 
 private:
 #pragma pack(push, 4)
@@ -258,7 +269,8 @@ private:
     bool same_enemies(const Node& a, const Node& b);
     bool dominates(const Node& kept, const Node& child);
     std::uint64_t priority(const Node& node) const;
-    void offer(Node child);
+    void offer(std::uint64_t key, Node child);
+    void offer_pending();
     std::vector<int> use_targets_near(const Node& node) const;
     bool enemy_near(const Enemy& enemy, const Node& node) const;
     int frames_to_enemy_step(const Node& node);
@@ -301,6 +313,7 @@ private:
     std::vector<std::string> pictures_;
     std::vector<Node> nodes_;
     Seen seen_;
+    std::vector<std::pair<std::uint64_t, Node>> pending_;  // children not offered yet
     std::priority_queue<std::pair<std::uint64_t, std::int32_t>, std::vector<std::pair<std::uint64_t, std::int32_t>>,
                         std::greater<>>
         open_;
@@ -823,8 +836,18 @@ bool Search::dominates(const Node& kept, const Node& child) {
     return strength(kept) >= strength(child);
 }
 
-void Search::offer(Node child) {
-    std::int32_t& slot = seen_.at(key_of(child));
+// Offers the children of one expansion, in the order they were made. Their slots in the table
+// and the nodes kept there are fetched ahead, so that the misses of the cache overlap.
+void Search::offer_pending() {
+    for (const auto& [key, child] : pending_) seen_.prefetch(key);
+    for (const auto& [key, child] : pending_)
+        if (const std::int32_t kept = seen_.find(key); kept >= 0) __builtin_prefetch(&nodes_[static_cast<std::size_t>(kept)]);
+    for (const auto& [key, child] : pending_) offer(key, child);
+    pending_.clear();
+}
+
+void Search::offer(std::uint64_t key, Node child) {
+    std::int32_t& slot = seen_.at(key);
     for (std::int32_t i = slot; i >= 0; i = nodes_[static_cast<std::size_t>(i)].next_alike)
         if (dominates(nodes_[static_cast<std::size_t>(i)], child)) return;
     // The kept states the new one can do all of are not needed any more: they leave the list
@@ -929,7 +952,7 @@ Outcome Search::run() {
     Node root;
     take(root);
     root.change = current_change_;
-    offer(root);
+    offer(key_of(root), root);
 
     long frame_limit_check = 0;
     bool out_of_limits = false;
@@ -1096,16 +1119,18 @@ Outcome Search::run() {
                 child.hits = static_cast<std::uint8_t>(
                     std::min(255, parent.hits + std::max(0, parent.health - child.health) + (hit ? 1 : 0)));
                 if (phase == Phase::won) {
+                    offer_pending();
                     nodes_.push_back(child);
                     if (won_ < 0) won_ = static_cast<std::int32_t>(nodes_.size() - 1);
                     break;
                 }
-                offer(child);
+                pending_.push_back({key_of(child), child});
                 // Up held in the frame that lands jumps at once: a move of its own, but only the
                 // complete searches need it, and only when this frame landed.
                 if (!complete || !landed || done.frames != 1) break;
             }
         }
+        offer_pending();
     }
 
     result.states = static_cast<long>(nodes_.size());
