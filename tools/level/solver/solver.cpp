@@ -214,6 +214,28 @@ private:
     std::size_t count_ = 0;
 };
 
+// The nodes of a search, in blocks that never move: growing copies nothing, and the memory is
+// never twice what is kept, as it is while a single array grows.
+class Nodes {
+public:
+    std::size_t size() const { return size_; }
+    Node& operator[](std::size_t i) { return blocks_[i / BLOCK][i % BLOCK]; }
+    const Node& operator[](std::size_t i) const { return blocks_[i / BLOCK][i % BLOCK]; }
+    void push_back(const Node& node) {
+        if (size_ % BLOCK == 0) {
+            blocks_.emplace_back();
+            blocks_.back().reserve(BLOCK);
+        }
+        blocks_.back().push_back(node);
+        ++size_;
+    }
+
+private:
+    static constexpr std::size_t BLOCK = 1 << 16;
+    std::vector<std::vector<Node>> blocks_;
+    std::size_t size_ = 0;
+};
+
 // How a search compares states, from the loosest to the strictest.
 enum class Mode {
     // An over-approximation: no health and no enemies, but a hit (its knock-up) may be taken or
@@ -311,7 +333,7 @@ private:
     std::vector<char> touchable_;
 
     std::vector<std::string> pictures_;
-    std::vector<Node> nodes_;
+    Nodes nodes_;
     Seen seen_;
     std::vector<std::pair<std::uint64_t, Node>> pending_;  // children not offered yet
     std::priority_queue<std::pair<std::uint64_t, std::int32_t>, std::vector<std::pair<std::uint64_t, std::int32_t>>,
@@ -841,7 +863,8 @@ bool Search::dominates(const Node& kept, const Node& child) {
 void Search::offer_pending() {
     for (const auto& [key, child] : pending_) seen_.prefetch(key);
     for (const auto& [key, child] : pending_)
-        if (const std::int32_t kept = seen_.find(key); kept >= 0) __builtin_prefetch(&nodes_[static_cast<std::size_t>(kept)]);
+        if (const std::int32_t kept = seen_.find(key); kept >= 0)
+            __builtin_prefetch(&nodes_[static_cast<std::size_t>(kept)]);
     for (const auto& [key, child] : pending_) offer(key, child);
     pending_.clear();
 }
