@@ -28,8 +28,11 @@ other_builds=$!
 
 ctest --preset ci -j "$jobs" || failed+=("tests")
 
-echo "== The Debian package: build, install, start, remove"
-scripts/package_test.sh build/ci || failed+=("package")
+# The package test is mostly dpkg and apt at work on their own files: it runs beside the
+# sanitised suites, and its output is shown when they are done.
+package_log=build/package-test.log
+scripts/package_test.sh build/ci >"$package_log" 2>&1 &
+package=$!
 
 echo "== The sanitised and fuzzing builds"
 if wait "$other_builds"; then
@@ -42,6 +45,10 @@ else
   cat "$other_builds_log"
   failed+=("sanitizer and fuzzer builds")
 fi
+
+echo "== The Debian package: build, install, start, remove"
+wait "$package" || failed+=("package")
+cat "$package_log"
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"

@@ -59,18 +59,24 @@ bool write_all(int fd, const std::string& bytes, std::string& reason) {
 bool write_run(const std::string& path, const std::string& bytes, std::string& reason) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        // Opened without waiting (a pipe nobody reads is refused at once), then written as usual.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) {
-            reason = std::strerror(errno);
+            reason = errno == ENXIO ? "a pipe that nobody reads" : std::strerror(errno);
             return false;
         }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
         const bool written = write_all(fd, bytes, reason);
         ::close(fd);
         return written;
     }
     const std::filesystem::path target(path);
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Put together piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + string.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string temporary = (folder / name).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) {
         reason = std::strerror(errno);
