@@ -252,6 +252,14 @@ enum class Mode {
     exact,
 };
 
+// A move; whether the over-approximation takes a hit at its start; and for its presses, which
+// inventory flags the press may see (all of them in the other searches).
+struct Try {
+    Move move;
+    bool hit = false;
+    std::uint16_t visible = 0xFFFF;
+};
+
 // What one search found.
 struct Outcome {
     Result result;                // figures, goals, the run (when a real search reached victory)
@@ -336,6 +344,7 @@ private:
     Nodes nodes_;
     Seen seen_;
     std::vector<std::pair<std::uint64_t, Node>> pending_;  // children not offered yet
+    Try tries_[64];  // the moves of one expansion: made once, not for every state
     std::priority_queue<std::pair<std::uint64_t, std::int32_t>, std::vector<std::pair<std::uint64_t, std::int32_t>>,
                         std::greater<>>
         open_;
@@ -993,14 +1002,7 @@ Outcome Search::run() {
         if (parent.superseded) continue;
         const double parent_x = parent.camera_x + s_.character.x, parent_y = parent.camera_y + s_.character.y;
 
-        // A move; whether the over-approximation takes a hit at its start; and for its presses,
-        // which inventory flags the press may see (all of them in the other searches).
-        struct Try {
-            Move move;
-            bool hit = false;
-            std::uint16_t visible = 0xFFFF;
-        };
-        Try moves[64];
+        Try* const moves = tries_;
         int count = 0;
         const int air = complete ? 1 : air_frames_;
         for (bool up : {false, true}) {
