@@ -5,6 +5,7 @@
 #   scripts/package_test.sh [build-folder]   (default build/ci)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/xvfb.sh
 build=${1:-build/ci}
 if [ ! -f "$build/CMakeCache.txt" ]; then
   echo "package test: $build is not a configured build folder (cmake --preset ci && cmake --build --preset ci)" >&2
@@ -53,17 +54,7 @@ appstreamcli validate --no-net /usr/share/metainfo/org.fourfigures.FourFigures.m
 command=$(sed -n 's/^Exec=//p' "$desktop")
 echo "Menu entry command: $command"
 
-# Xvfb picks a free display number itself and writes it once it accepts clients: a server
-# someone else started on the machine is never taken for ours.
-Xvfb -displayfd 3 -screen 0 1280x720x24 -nolisten tcp -noreset 3>"$work/display" >/dev/null 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 300); do
-  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAILED: Xvfb did not start" >&2; exit 1; }
-  sleep 0.1
-done
-grep -q '^[0-9][0-9]*$' "$work/display" || { echo "FAILED: Xvfb gave no display number in 30 s" >&2; exit 1; }
-display=":$(cat "$work/display")"
+ff_start_xvfb "$work/display" /dev/null -screen 0 1280x720x24 -nolisten tcp -noreset
 (cd "$work" && DISPLAY=$display SDL_AUDIODRIVER=dummy exec $command >"$work/out.txt" 2>&1) &
 game_pid=$!
 

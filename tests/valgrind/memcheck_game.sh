@@ -10,6 +10,7 @@ runtime=$1
 artifacts=${2:-$(mktemp -d)}
 mkdir -p "$artifacts"
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../../scripts/xvfb.sh"
 work=$(mktemp -d)
 xvfb_pid=""
 cleanup() {
@@ -30,18 +31,8 @@ xxxxxxxxx,xxxxxxxxxx
 MAP
 echo "slime::row=2::col_start=12::col_end=15::speed=8" > "$work/enemy.txt"
 
-# Xvfb picks a free display number itself and writes it to the file once it accepts clients, so a
-# server another program started on the machine is never taken for ours.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset -ardelay 60000 -arinterval 60000 \
-  3>"$work/display" >"$artifacts/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 300); do
-  grep -q '^[0-9][0-9]*$' "$work/display" 2>/dev/null && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "FAILED: Xvfb did not start (see $artifacts/xvfb.log)" >&2; exit 1; }
-  sleep 0.1
-done
-grep -q '^[0-9][0-9]*$' "$work/display" || { echo "FAILED: Xvfb gave no display number in 30 s" >&2; exit 1; }
-display=":$(cat "$work/display")"
+ff_start_xvfb "$work/display" "$artifacts/xvfb.log" -screen 0 800x600x24 -nolisten tcp -noreset \
+  -ardelay 60000 -arinterval 60000
 unset XAUTHORITY
 
 log="$artifacts/memcheck.log"
