@@ -109,11 +109,13 @@ def wait_window(display):
     return windows[0]
 
 
-def start_playing(session, rows, width=1280, height=720, args=()):
-    """A game on the given level in a display of its own, past the title screen and playing."""
-    use_level(session, rows)
+def start_playing(session, rows, width=1280, height=720, args=(), audio="disk"):
+    """A game on the given level (None: the level it finds) in a display of its own, past the title
+    screen and playing."""
+    if rows is not None:
+        use_level(session, rows)
     display = session.open_display(width, height)
-    game = session.start_game(args=args)
+    game = session.start_game(audio=audio, args=args)
     wait_window(display)
     screens = Screens(session)
     screens.wait_title()
@@ -514,15 +516,8 @@ def solved_run_replays(session):
 @case("record_and_replay")
 def record_and_replay(session):
     """A run recorded in the window replays to the same events; Escape ends a replay midway."""
-    use_level(session, WIN_LEVEL)
     recording = os.path.join(session.work, "run.txt")
-    display = session.open_display(1280, 720)
-    game = session.start_game(args=("--record", recording))
-    wait_window(display)
-    screens = Screens(session)
-    screens.wait_title()
-    display.key("Return")
-    screens.wait_play_field()
+    display, game, screens = start_playing(session, WIN_LEVEL, args=("--record", recording))
     serve_pedestals_walking_right(display, game)
     time.sleep(0.5)
     display.key("Escape")
@@ -661,13 +656,7 @@ def level_folder(session):
         f.write("\n".join(WIN_LEVEL) + "\n")
     with open(os.path.join(folder, "enemy.txt"), "w") as f:
         f.write(NO_ENEMIES)
-    display = session.open_display(1280, 720)
-    game = session.start_game(audio="dummy", args=("--level", folder))
-    wait_window(display)
-    screens = Screens(session)
-    screens.wait_title()
-    display.key("Return")
-    screens.wait_play_field()
+    display, game, screens = start_playing(session, None, audio="dummy", args=("--level", folder))
     serve_pedestals_walking_right(display, game)
     served = [line for line in game.output() if line.endswith("player unlocked!")]
     check(len(served) == 4, f"the folder's level was not played: {served}")

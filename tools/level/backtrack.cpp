@@ -89,22 +89,16 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    replay::ReadResult read = replay::read_script_file(std::filesystem::absolute(argv[1]));
-    if (!read.script) {
-        std::fprintf(stderr, "%s\n", read.error.c_str());
-        return 2;
-    }
+    const std::optional<replay::Script> script = replay::read_script_or_say(std::filesystem::absolute(argv[1]));
+    if (!script) return 2;
     replay::GameRun run(std::filesystem::absolute(assets));
-    if (!run.started()) {
-        std::fprintf(stderr, "start-up stopped: %s\n", run.start_error().c_str());
-        return 1;
-    }
+    if (!replay::started_or_say(run)) return 1;
 
     Walked cells(1), bands(4);
     std::vector<Stretch> stretches;
     bool in_stretch = false;
     double last_x = run.x(), last_y = run.y();
-    run.play(*read.script, [&](replay::GameRun& r) {
+    run.play(*script, [&](replay::GameRun& r) {
         const double x = r.x(), y = r.y();
         const bool moved = x != last_x || y != last_y;
         last_x = x;

@@ -78,12 +78,9 @@ int main(int argc, char** argv) {
     int reach = 4;
     for (int i = 2; i + 1 < argc; ++i)
         if (std::string(argv[i]) == "--reach") reach = std::atoi(argv[i + 1]);
-    replay::ReadResult read = replay::read_script_file(std::filesystem::absolute(argv[1]));
-    if (!read.script) {
-        std::fprintf(stderr, "%s\n", read.error.c_str());
-        return 2;
-    }
-    const replay::Script& script = *read.script;
+    const std::optional<replay::Script> read = replay::read_script_or_say(std::filesystem::absolute(argv[1]));
+    if (!read) return 2;
+    const replay::Script& script = *read;
     const Timeline timeline = replay::lay_out(script);
     const long frames = static_cast<long>(timeline.held.size());
 
@@ -97,10 +94,7 @@ int main(int argc, char** argv) {
 
     // The unchanged replay, with the states kept that the trials start from and compare with.
     GameRun run;
-    if (!run.started()) {
-        std::fprintf(stderr, "start-up stopped: %s\n", run.start_error().c_str());
-        return 1;
-    }
+    if (!replay::started_or_say(run)) return 1;
     std::map<long, GameRun::Snapshot> kept;
     std::vector<long> wanted;
     for (std::size_t i = 0; i < runs.size(); ++i) {

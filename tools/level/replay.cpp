@@ -1,6 +1,7 @@
 #include "replay.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -122,6 +123,17 @@ void GameRun::play(const Timeline& timeline, long from, long to) {
         run_frame(timeline.held[static_cast<std::size_t>(frame)]);
     }
     if (to < 0) deliver_until(count);
+}
+
+std::optional<Script> read_script_or_say(const std::filesystem::path& path) {
+    ReadResult read = read_script_file(path);
+    if (!read.script) std::fprintf(stderr, "%s\n", read.error.c_str());
+    return std::move(read.script);
+}
+
+bool started_or_say(const GameRun& run) {
+    if (!run.started()) std::fprintf(stderr, "start-up stopped: %s\n", run.start_error().c_str());
+    return run.started();
 }
 
 }  // namespace replay

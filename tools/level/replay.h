@@ -73,4 +73,10 @@ private:
 // Reads a shipped-style file as the game would; empty when it cannot be read.
 std::string read_text_file(const std::filesystem::path& path);
 
+// For the command lines of the replay tools: the script at `path`, or nothing after its error is
+// printed on standard error.
+std::optional<Script> read_script_or_say(const std::filesystem::path& path);
+// Whether the run started; when it did not, says why on standard error.
+bool started_or_say(const GameRun& run);
+
 }  // namespace replay

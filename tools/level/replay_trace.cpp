@@ -64,20 +64,13 @@ int main(int argc, char** argv) {
             assets = argv[i + 1];
         }
     }
-    const std::filesystem::path script_path = std::filesystem::absolute(argv[1]);
-    replay::ReadResult read = replay::read_script_file(script_path);
-    if (!read.script) {
-        std::fprintf(stderr, "%s\n", read.error.c_str());
-        return 2;
-    }
+    const std::optional<replay::Script> script = replay::read_script_or_say(std::filesystem::absolute(argv[1]));
+    if (!script) return 2;
     replay::GameRun run(std::filesystem::absolute(assets));
-    if (!run.started()) {
-        std::fprintf(stderr, "start-up stopped: %s\n", run.start_error().c_str());
-        return 1;
-    }
+    if (!replay::started_or_say(run)) return 1;
     std::size_t seen = 0;
     print_new_lines(run, seen);
-    for (const replay::Instruction& step : read.script->instructions) {
+    for (const replay::Instruction& step : script->instructions) {
         replay::Script one{{step}};
         run.play(one, [&](replay::GameRun& r) {
             if (r.frame() - 1 >= from && r.frame() - 1 <= to) print_position(r, "   ");
