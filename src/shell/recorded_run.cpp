@@ -93,9 +93,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Far beyond any replay a person plays: one line a frame is 2.4 MB an hour.
-constexpr std::size_t LARGEST_REPLAY = 64u << 20;
-
 constexpr const char* USAGE = "Usage: four-figures [--level DIR] [--record FILE | --replay FILE [--speed N]]";
 constexpr const char* HELP =
     "Four Figures, a side-view platform game. Without options it plays the level beside the game.\n"
@@ -170,7 +167,7 @@ fs::path from_where_the_player_stands(GameState& state, const std::string& given
 
 int play_replay(GameState& state, const fs::path& path, int speed) {
     std::string bytes, reason;
-    if (!platform::read_file(io(state), path.string(), LARGEST_REPLAY, bytes, reason)) {
+    if (!platform::read_file(io(state), path.string(), replay::LARGEST_SCRIPT, bytes, reason)) {
         say(state, "Cannot play the replay: cannot read " + path.string() + ": " + reason);
         return 1;
     }

@@ -2,6 +2,11 @@
 // delivers presses before the right frame.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "replay.h"
 
@@ -76,3 +81,31 @@ TEST(ReplayScript, TimelinePutsPressesBeforeTheirFrame) {
 }
 
 }  // namespace
+
+// A script file is read the safe way: a pipe, a folder, a missing file and one past the size limit
+// are refused at once with the reason, never waited on or read whole.
+TEST(ReplayScript, RefusesFilesItShouldNotReadWithTheReason) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("ff-script-files-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "a folder");
+    ASSERT_EQ(::mkfifo((folder / "a pipe").c_str(), 0600), 0);
+    {
+        std::ofstream huge(folder / "huge.txt");
+        huge << "10 right\n";
+    }
+    fs::resize_file(folder / "huge.txt", replay::LARGEST_SCRIPT + 1);  // sparse: costs no disk
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"missing.txt", "No such file or directory"},
+        {"a folder", "Is a directory"},
+        {"a pipe", "not a regular file"},
+        {"huge.txt", "larger than the 64 MiB"},
+    };
+    for (const auto& [name, reason] : cases) {
+        const replay::ReadResult read = replay::read_script_file(folder / name);
+        EXPECT_FALSE(read.script) << name;
+        EXPECT_NE(read.error.find("cannot read " + (folder / name).string()), std::string::npos) << read.error;
+        EXPECT_NE(read.error.find(reason), std::string::npos) << read.error;
+    }
+    fs::remove_all(folder);
+}

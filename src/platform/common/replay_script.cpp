@@ -1,5 +1,7 @@
 #include "platform/common/replay_script.h"
 
+#include "platform/posix/posix.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace replay {
 
@@ -197,13 +197,10 @@ ReadResult read_script(std::string_view text) {
 }
 
 ReadResult read_script_file(const fs::path& path) {
-    std::error_code error;
-    if (fs::is_directory(path, error)) return {std::nullopt, path.string() + " is a folder, not a replay"};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {std::nullopt, "cannot read " + path.string()};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    ReadResult result = read_script(bytes.str());
+    std::string bytes, reason;
+    if (!platform::posix::read_file(path.string(), LARGEST_SCRIPT, bytes, reason))
+        return {std::nullopt, "cannot read " + path.string() + ": " + reason};
+    ReadResult result = read_script(bytes);
     if (!result.script) result.error = path.filename().string() + " " + result.error;
     return result;
 }

@@ -20,6 +20,7 @@
 // reader uses them to refuse a recording of another format, and to warn of one that was cut short
 // (no end line, or a last line cut off), which plays to where it stops.
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -36,6 +37,9 @@ namespace replay {
 inline constexpr int FORMAT_VERSION = 1;
 // The most frames one line may hold: more than 190 days of play.
 inline constexpr long LONGEST_SPAN = 999'999'999;
+// The largest script file read: far beyond any run a person plays (one line a frame is 2.4 MB an
+// hour).
+inline constexpr std::size_t LARGEST_SCRIPT = 64u << 20;
 
 struct Held {
     bool up = false;
@@ -68,7 +72,8 @@ struct ReadResult {
 };
 
 ReadResult read_script(std::string_view text);
-// The same on a file; the error names the file.
+// The same on a file of at most LARGEST_SCRIPT bytes, read the safe way (a regular file only:
+// never waits on a pipe or device); the error names the file and the system's reason.
 ReadResult read_script_file(const std::filesystem::path& path);
 // The script in the format above, one instruction a line (comments are not kept).
 std::string write_script(const Script& script);
