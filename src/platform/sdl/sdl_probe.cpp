@@ -158,9 +158,9 @@ constexpr int PROBE_WAIT_MS = 10'000;
 
 }  // namespace
 
-void start_opengl_probe() {
+void start_opengl_probe(bool even_where_the_server_tells) {
     if (probe.pid > 0 || probe.known_software) return;
-    if (x_server_lacks_direct_rendering()) {
+    if (!even_where_the_server_tells && x_server_lacks_direct_rendering()) {
         probe.known_software = true;
         return;
     }

@@ -17,8 +17,9 @@ bool start_video_on_display(std::string& error);
 // Forks a short-lived process that asks which OpenGL draws SDL's accelerated renderer, on a
 // display connection of its own: the rasteriser threads of a software OpenGL end with it. An X
 // server without direct rendering answers at once, without the process. Call before SDL starts
-// in this process; the answer is taken by `opengl_is_software`.
-void start_opengl_probe();
+// in this process; the answer is taken by `opengl_is_software`. `even_where_the_server_tells`
+// forks the probe also on a server that needs none (to try the probe itself on any server).
+void start_opengl_probe(bool even_where_the_server_tells = false);
 // Whether the accelerated renderer here is OpenGL drawn by the processor (Mesa's llvmpipe,
 // softpipe or swrast). Waits for the probe (starting one if none runs); false when it cannot tell.
 bool opengl_is_software();
