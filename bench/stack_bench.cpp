@@ -156,6 +156,9 @@ struct Meter {
     // The longest time from one frame's start to the next's: more than 16.7 ms is a frame whose
     // work overran its budget (the next then starts late).
     double last_start = 0, longest = 0;
+    // The longest drawing of a frame: the game's draw hook, then making the picture and handing
+    // it to the screen (the game loop's only); -1 where it is not measured.
+    double longest_draw = -1;
 
     bool counting() const { return measuring && wall == 0; }
 
@@ -186,11 +189,12 @@ struct Meter {
 void print_result(const std::string& scene, const Meter& m, const std::string& video) {
     std::printf(
         "result scene=%s frames=%ld presented=%ld moved=%ld updates=%ld fps=%.2f updates_per_second=%.2f "
-        "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f longest_frame_ms=%.2f threads=%d video=%s\n",
+        "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f longest_frame_ms=%.2f longest_draw_ms=%.2f threads=%d "
+        "video=%s\n",
         scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.moved, m.updates,
         static_cast<double>(m.frames) / m.wall, static_cast<double>(m.updates) / m.wall,
         1000.0 * m.cpu / (m.wall * 60.0), m.server < 0 ? -1.0 : 1000.0 * m.server / (m.wall * 60.0), 1000.0 * m.longest,
-        thread_count(),
+        m.longest_draw < 0 ? -1.0 : 1000.0 * m.longest_draw, thread_count(),
         video.c_str());
     std::fflush(stdout);
 }
@@ -293,11 +297,15 @@ int run_game_scene(const std::string& scene) {
         // A frame equal to the one on screen is drawn by the game but not presented again.
         const bool was_counting = meter.counting();
         const bool more = meter.tick();
-        if (!was_counting && meter.counting()) before = platform::frame_counts(p);
+        if (!was_counting && meter.counting()) {
+            before = platform::frame_counts(p);
+            platform::clear_longest_draw(p);
+        }
         if (was_counting && !meter.counting()) {
             const platform::FrameCounts after = platform::frame_counts(p);
             meter.presented = static_cast<long>(after.presented - before.presented);
             meter.moved = static_cast<long>(after.moved - before.moved);
+            meter.longest_draw = after.longest_draw_seconds;
         }
         if (!more) {
             SDL_Event quit{};
@@ -363,7 +371,7 @@ int run_bare_scene(const std::string& scene) {
 }
 
 struct Result {
-    double fps = 0, updates_per_second = 0, cpu_ms = 0, server_ms = -1, longest_ms = 0;
+    double fps = 0, updates_per_second = 0, cpu_ms = 0, server_ms = -1, longest_ms = 0, longest_draw_ms = -1;
     long frames = 0, presented = 0, moved = 0, updates = 0;
     int threads = 0;
     std::string video;
@@ -406,6 +414,7 @@ std::optional<Result> run_child(const std::string& scene) {
         if (key == "cpu_ms_per_frame") r.cpu_ms = std::stod(value);
         if (key == "server_ms_per_frame") r.server_ms = std::stod(value);
         if (key == "longest_frame_ms") r.longest_ms = std::stod(value);
+        if (key == "longest_draw_ms") r.longest_draw_ms = std::stod(value);
         if (key == "threads") r.threads = std::stoi(value);
         if (key == "video") {
             std::string rest;
@@ -441,7 +450,9 @@ int run_all() {
         summary.line(scene + ": " + bench::format(r.fps, 1) + " fps, " + bench::format(r.updates_per_second, 1) +
                      " updates a second, " + bench::format(r.cpu_ms, 2) + " ms a frame" +
                      (r.server_ms >= 0 ? " (the X server " + bench::format(r.server_ms, 2) + " ms more)" : std::string()) +
-                     ", longest frame " + bench::format(r.longest_ms, 1) + " ms, " + std::to_string(r.threads) +
+                     ", longest frame " + bench::format(r.longest_ms, 1) + " ms" +
+                     (r.longest_draw_ms >= 0 ? " (its drawing " + bench::format(r.longest_draw_ms, 1) + " ms)" : std::string()) +
+                     ", " + std::to_string(r.threads) +
                      " threads; " + std::to_string(r.updates) + " updates, " +
                      std::to_string(r.frames) + " pictures drawn, " + std::to_string(r.presented) +
                      " presented (the others equal to the picture on screen)" +

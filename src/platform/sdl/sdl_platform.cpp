@@ -164,12 +164,7 @@ bool open_window(Platform& p, Size size, std::string& error) {
     p.keeps_pixels = std::string_view(info.name) == "software";
     p.renderer = std::move(renderer);
     p.window = std::move(window);
-    // The server can move what is on screen only where the window surface is the window's own
-    // picture. FOUR_FIGURES_SERVER_MOVES=0 draws every frame whole, to compare the two.
-    if (std::string_view(info.name) == "software" && hint_is_off(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) &&
-        !hint_is_off(SDL_getenv("FOUR_FIGURES_SERVER_MOVES")))
-        p.scroller = sdl::make_window_scroller(p.window.get());
-    p.frames_since_whole = 0;
+    sdl::start_moves(p, p.window.get(), p.renderer.get());
     return true;
 }
 
