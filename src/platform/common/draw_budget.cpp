@@ -22,11 +22,12 @@ DrawBudget::DrawBudget(const DrawBudgetSettings& settings)
 void DrawBudget::measured(std::int64_t pixels, double seconds) {
     seconds = std::max(seconds, 0.0);
     const double aim = settings_.frame_seconds * settings_.aim_share;
-    if (pixels <= settings_.least_allowance) {
+    if (pixels < settings_.least_allowance / 2) {
         fixed_ = follow(fixed_, seconds);
-    } else {
-        // What the frame cost beyond the fixed part, a pixel; the fixed part itself is at most
-        // most of it.
+    } else if (pixels * 2 >= allowance_) {
+        // What the frame cost beyond the fixed part, a pixel, from a frame that drew most of what
+        // it was allowed (in a frame of a few pixels the pixels' share is lost in the noise); the
+        // fixed part itself is at most most of it.
         const double sample = std::max(seconds - fixed_, seconds * 0.1) / static_cast<double>(pixels);
         per_pixel_ = per_pixel_ > 0 ? follow(per_pixel_, sample) : sample;
     }

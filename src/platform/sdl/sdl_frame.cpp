@@ -255,14 +255,21 @@ bool show_moved(Platform& p) {
     }
     SDL_RenderFlush(p.renderer.get());
     const SDL_Point shift = plan.shift;
+    SDL_Rect from{};
     if (shift.x != 0 || shift.y != 0) {
         const SDL_Rect screen{0, 0, surface->w, surface->h}, before{-shift.x, -shift.y, surface->w, surface->h};
-        SDL_Rect from;
-        if (SDL_IntersectRect(&screen, &before, &from)) sdl::scroll_window(*p.scroller, from, shift);
+        if (!SDL_IntersectRect(&screen, &before, &from)) from = {};
     }
+    if (p.budgeted) {
+        // The server's answer on the move comes with the next frame (see show_frame).
+        p.handover.send(p.window.get(), p.scroller.get(), from, shift, &plan.places);
+        sdl::frame_shown(p, sdl::FrameOutcome::moved);
+        return true;
+    }
+    if (!SDL_RectEmpty(&from)) sdl::scroll_window(*p.scroller, from, shift);
     // SDL sends each place from the window surface after the move, then waits for the server.
     SDL_UpdateWindowSurfaceRects(p.window.get(), plan.places.data(), static_cast<int>(plan.places.size()));
-    if (!sdl::scroll_was_whole(*p.scroller)) {
+    if (!SDL_RectEmpty(&from) && !sdl::scroll_was_whole(*p.scroller)) {
         sdl::frame_shown(p, sdl::FrameOutcome::hidden);
         return false;
     }
@@ -292,6 +299,7 @@ void draw_on_screen(Platform& p, const ScreenDraw& draw) {
 
 void flush_screen(Platform& p) {
     if (!p.renderer) return;
+    p.handover.wait();  // the window surface is drawn into
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(p.renderer.get(), &width, &height);
     const ScreenDraw* const begin = p.frame_draws.data();
@@ -311,6 +319,22 @@ void texture_changed(Platform& p, SDL_Texture* texture) {
 
 void show_frame(Platform& p) {
     if (!p.renderer) return;
+    if (p.budgeted && p.handover.busy()) {
+        // The last picture is still in the server's hands: this one is not shown, and what it
+        // changed is shown with the next (the textures changed and a stale screen stay marked).
+        ++p.frames_not_shown;
+        sdl::frame_unchanged(p);
+        p.frame_draws.clear();
+        p.draws_done = 0;
+        p.bin.empty();
+        return;
+    }
+    p.handover.wait();
+    if (p.handover.take_hidden()) {
+        // The last move could not be copied whole, so the picture on screen is wrong in part.
+        sdl::frame_shown(p, sdl::FrameOutcome::hidden);
+        screen_changed(p);
+    }
     if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.frame_draws == p.shown_draws) {
         ++p.frames_unchanged;
         sdl::frame_unchanged(p);
@@ -320,7 +344,13 @@ void show_frame(Platform& p) {
         } else {
             SDL_Surface* const surface = p.keeps_pixels && p.window ? plain_window_surface(p) : nullptr;
             if (!surface || !compose_frame(p, surface, {SDL_Rect{0, 0, surface->w, surface->h}}, true)) flush_screen(p);
-            SDL_RenderPresent(p.renderer.get());
+            if (p.budgeted && p.scroller) {
+                // The software renderer's present is the window surface sent: sent by the handover.
+                SDL_RenderFlush(p.renderer.get());
+                p.handover.send(p.window.get(), p.scroller.get(), {}, {}, nullptr);
+            } else {
+                SDL_RenderPresent(p.renderer.get());
+            }
             sdl::frame_shown(p, sdl::FrameOutcome::whole);
         }
         ++p.frames_presented;
@@ -337,7 +367,7 @@ void show_frame(Platform& p) {
 }  // namespace sdl
 
 FrameCounts frame_counts(Platform& p) {
-    return {p.frames_presented, p.frames_unchanged, p.frames_moved, p.longest_draw_seconds};
+    return {p.frames_presented, p.frames_unchanged, p.frames_moved, p.frames_not_shown, p.longest_draw_seconds};
 }
 
 void clear_longest_draw(Platform& p) {

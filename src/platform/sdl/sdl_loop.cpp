@@ -171,6 +171,7 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
         p.longest_draw_seconds = std::max(p.longest_draw_seconds, drawn);
         sdl::frame_measured(p, drawn);
     }
+    p.handover.wait();
     p.budgeted = false;
 }
 

@@ -342,6 +342,34 @@ void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by)
 // when part of a source was hidden (under another window, off the screen's edge).
 bool scroll_was_whole(WindowScroller& scroller);
 
+// Hands finished pictures to the X server on a thread of its own, so that the frame loop never
+// waits for the server: the window surface is the server's to read until the handover is done,
+// and a frame that comes while it is not is not shown (see show_frame). Used in the frame loop
+// where the server moves the picture; elsewhere every picture is handed over at once.
+class Handover {
+public:
+    Handover();
+    Handover(const Handover&) = delete;
+    Handover& operator=(const Handover&) = delete;
+    ~Handover();
+
+    // Sends the whole window surface (`places` null), or has the server move the part `from` of
+    // the picture by `shift` and then sends `places` of the surface. The places are copied.
+    void send(SDL_Window* window, WindowScroller* scroller, SDL_Rect from, SDL_Point shift,
+              const std::vector<SDL_Rect>* places);
+    bool busy();
+    void wait();
+    // Whether a move sent since the last call was one the server could not copy whole.
+    bool take_hidden();
+    void stop();
+
+private:
+    void run();
+
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // A copy or fill for the screen, or straight into the layer being composed.
 void draw_on_screen(Platform& p, const ScreenDraw& draw);
 // Draws what is still pending of this frame now, so that a texture it uses may go; the frame
@@ -368,6 +396,7 @@ struct Pad {
 struct WindowRoom {
     WindowPtr window;
     RendererPtr renderer;
+    Handover handover;
     PictureBin bin;  // emptied after each frame shown
     std::string icon_path;
     // This frame's draws onto the screen (the first `draws_done` of them already drawn), and the
@@ -378,6 +407,7 @@ struct WindowRoom {
     std::vector<SDL_Texture*> changed_textures;  // since the last frame presented
     bool skip_unchanged = true;
     std::uint64_t frames_presented = 0, frames_unchanged = 0, frames_moved = 0;
+    std::uint64_t frames_not_shown = 0;  // drawn while the last picture was still being handed over
     double longest_draw_seconds = 0;
     std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
 };
