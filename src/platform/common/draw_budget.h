@@ -15,7 +15,7 @@ struct DrawBudgetSettings {
     double frame_seconds = 1.0 / 60;
     // The drawing is kept to this share of the frame: the update, the loop's own waking up and
     // the error of the estimates need the rest.
-    double aim_share = 0.7;
+    double aim_share = 0.6;
     std::int64_t screen_pixels = 1920 * 1080;
     // Before anything is measured: a screen of the common size, which every machine the game
     // runs on draws within its frame.
