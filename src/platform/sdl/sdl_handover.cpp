@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "platform/sdl/sdl_state.h"
@@ -45,8 +46,17 @@ void Handover::send(SDL_Window* window, WindowScroller* scroller, SDL_Rect from,
         s.sending = true;
     }
     if (!s.running) {
-        s.running = true;
-        s.thread = std::thread([this] { run(); });
+        try {
+            s.thread = std::thread([this] { run(); });
+            s.running = true;
+        } catch (const std::system_error&) {
+            // No thread to be had: this picture, and the next ones, are handed over here.
+            const bool hidden = hand_over(s);
+            const std::lock_guard<std::mutex> lock(s.mutex);
+            s.hidden = s.hidden || hidden;
+            s.sending = false;
+            return;
+        }
     }
     s.changed.notify_all();
 }
@@ -82,24 +92,29 @@ void Handover::stop() {
     state_.reset();
 }
 
+bool Handover::hand_over(State& s) {
+    if (s.whole) {
+        SDL_UpdateWindowSurface(s.window);
+        return false;
+    }
+    bool hidden = false;
+    if (!SDL_RectEmpty(&s.from)) {
+        scroll_window(*s.scroller, s.from, s.shift);
+        hidden = !scroll_was_whole(*s.scroller);
+    }
+    SDL_UpdateWindowSurfaceRects(s.window, s.places.data(), static_cast<int>(s.places.size()));
+    return hidden;
+}
+
 void Handover::run() {
     State& s = *state_;
     std::unique_lock<std::mutex> lock(s.mutex);
     for (;;) {
         s.changed.wait(lock, [&] { return s.sending || s.stopping; });
         if (!s.sending) return;
-        // The job's fields are not touched by the other side while it is sending.
+        // The job is not touched by the other side while it is sending.
         lock.unlock();
-        bool hidden = false;
-        if (s.whole) {
-            SDL_UpdateWindowSurface(s.window);
-        } else {
-            if (!SDL_RectEmpty(&s.from)) {
-                scroll_window(*s.scroller, s.from, s.shift);
-                hidden = !scroll_was_whole(*s.scroller);
-            }
-            SDL_UpdateWindowSurfaceRects(s.window, s.places.data(), static_cast<int>(s.places.size()));
-        }
+        const bool hidden = hand_over(s);
         lock.lock();
         s.hidden = s.hidden || hidden;
         s.sending = false;

@@ -364,9 +364,11 @@ public:
     void stop();
 
 private:
-    void run();
-
     struct State;
+    void run();
+    // Sends the job in `state`; true when the server could not copy all of the move.
+    static bool hand_over(State& state);
+
     std::unique_ptr<State> state_;
 };
 
