@@ -251,6 +251,9 @@ TEST_P(RealScreen, TheFrameLoopOverItsBudgetEndsOnTheWholePicture) {
     platform::Hooks hooks;
     std::thread release;
     hooks.update = [&] {
+        // The last frame before the scene rests is measured far over its budget too, so that
+        // it leaves places owed to frames equal to it.
+        if (f == last - 1) p.budget.measured(p.budget_screen, 0.5);
         if (f < last) ++f;
         if (updates == 30) {
             reader.grab(true);

@@ -335,7 +335,9 @@ void show_frame(Platform& p) {
         sdl::frame_shown(p, sdl::FrameOutcome::hidden);
         screen_changed(p);
     }
-    if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.frame_draws == p.shown_draws) {
+    // A frame equal to the picture on screen is not shown again, unless places of it are still owed.
+    if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.owed.empty() &&
+        p.frame_draws == p.shown_draws) {
         ++p.frames_unchanged;
         sdl::frame_unchanged(p);
     } else {
