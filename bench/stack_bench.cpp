@@ -503,6 +503,13 @@ int run_all() {
             summary.line("play-uncached keeps " + bench::format(r.updates_per_second, 1) +
                          " updates a second; marked at 1920x1080 only");
     }
+    // No frame's drawing outlasts its frame, in any scene of the game.
+    for (const std::string& scene : GAME_SCENES) {
+        if (!results.count(scene) || results[scene].longest_draw_ms < 0) continue;
+        summary.mark(scene + ": the longest drawing of a frame, " + bench::format(results[scene].longest_draw_ms, 1) +
+                         " ms, within the frame",
+                     results[scene].longest_draw_ms <= 1000.0 / 60, "mark: 16.7 ms");
+    }
     if (results.count("play-whole"))
         summary.line("play drawn whole every frame (the server moving nothing) / floor = " +
                      bench::format(results["play-whole"].cpu_ms / floor, 2) + ", for comparison; no mark");
