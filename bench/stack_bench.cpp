@@ -503,9 +503,15 @@ int run_all() {
             summary.line("play-uncached keeps " + bench::format(r.updates_per_second, 1) +
                          " updates a second; marked at 1920x1080 only");
     }
-    // No frame's drawing outlasts its frame, in any scene of the game.
+    // No frame's drawing outlasts its frame, in any scene of the game as it plays; play-whole, the
+    // server's moves turned off for comparison, must draw every frame whole and is only shown.
     for (const std::string& scene : GAME_SCENES) {
         if (!results.count(scene) || results[scene].longest_draw_ms < 0) continue;
+        if (scene == "play-whole") {
+            summary.line("play-whole: the longest drawing of a frame, " +
+                         bench::format(results[scene].longest_draw_ms, 1) + " ms; no mark");
+            continue;
+        }
         summary.mark(scene + ": the longest drawing of a frame, " + bench::format(results[scene].longest_draw_ms, 1) +
                          " ms, within the frame",
                      results[scene].longest_draw_ms <= 1000.0 / 60, "mark: 16.7 ms");
