@@ -151,11 +151,15 @@ struct Meter {
     long frames = 0, updates = 0;
     long presented = -1;  // pictures presented, of the frames drawn; -1: not known (bare loops present each)
     long moved = 0;       // of those, drawn in part while the X server moved the rest
+    long not_shown = 0;   // drawn while the last picture was still being handed to the server
     double wall = 0, cpu = 0;
     double server_from = -1, server = -1;  // the X server's processor time, when it is known
     // The longest time from one frame's start to the next's: more than 16.7 ms is a frame whose
     // work overran its budget (the next then starts late).
     double last_start = 0, longest = 0;
+    // The longest drawing of a frame: the game's draw hook, then making the picture and handing
+    // it to the screen (the game loop's only); -1 where it is not measured.
+    double longest_draw = -1;
 
     bool counting() const { return measuring && wall == 0; }
 
@@ -185,12 +189,13 @@ struct Meter {
 
 void print_result(const std::string& scene, const Meter& m, const std::string& video) {
     std::printf(
-        "result scene=%s frames=%ld presented=%ld moved=%ld updates=%ld fps=%.2f updates_per_second=%.2f "
-        "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f longest_frame_ms=%.2f threads=%d video=%s\n",
-        scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.moved, m.updates,
+        "result scene=%s frames=%ld presented=%ld moved=%ld not_shown=%ld updates=%ld fps=%.2f updates_per_second=%.2f "
+        "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f longest_frame_ms=%.2f longest_draw_ms=%.2f threads=%d "
+        "video=%s\n",
+        scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.moved, m.not_shown, m.updates,
         static_cast<double>(m.frames) / m.wall, static_cast<double>(m.updates) / m.wall,
         1000.0 * m.cpu / (m.wall * 60.0), m.server < 0 ? -1.0 : 1000.0 * m.server / (m.wall * 60.0), 1000.0 * m.longest,
-        thread_count(),
+        m.longest_draw < 0 ? -1.0 : 1000.0 * m.longest_draw, thread_count(),
         video.c_str());
     std::fflush(stdout);
 }
@@ -293,11 +298,16 @@ int run_game_scene(const std::string& scene) {
         // A frame equal to the one on screen is drawn by the game but not presented again.
         const bool was_counting = meter.counting();
         const bool more = meter.tick();
-        if (!was_counting && meter.counting()) before = platform::frame_counts(p);
+        if (!was_counting && meter.counting()) {
+            before = platform::frame_counts(p);
+            platform::clear_longest_draw(p);
+        }
         if (was_counting && !meter.counting()) {
             const platform::FrameCounts after = platform::frame_counts(p);
             meter.presented = static_cast<long>(after.presented - before.presented);
             meter.moved = static_cast<long>(after.moved - before.moved);
+            meter.not_shown = static_cast<long>(after.not_shown - before.not_shown);
+            meter.longest_draw = after.longest_draw_seconds;
         }
         if (!more) {
             SDL_Event quit{};
@@ -363,8 +373,8 @@ int run_bare_scene(const std::string& scene) {
 }
 
 struct Result {
-    double fps = 0, updates_per_second = 0, cpu_ms = 0, server_ms = -1, longest_ms = 0;
-    long frames = 0, presented = 0, moved = 0, updates = 0;
+    double fps = 0, updates_per_second = 0, cpu_ms = 0, server_ms = -1, longest_ms = 0, longest_draw_ms = -1;
+    long frames = 0, presented = 0, moved = 0, updates = 0, not_shown = 0;
     int threads = 0;
     std::string video;
 };
@@ -402,10 +412,12 @@ std::optional<Result> run_child(const std::string& scene) {
         if (key == "frames") r.frames = std::stol(value);
         if (key == "presented") r.presented = std::stol(value);
         if (key == "moved") r.moved = std::stol(value);
+        if (key == "not_shown") r.not_shown = std::stol(value);
         if (key == "updates") r.updates = std::stol(value);
         if (key == "cpu_ms_per_frame") r.cpu_ms = std::stod(value);
         if (key == "server_ms_per_frame") r.server_ms = std::stod(value);
         if (key == "longest_frame_ms") r.longest_ms = std::stod(value);
+        if (key == "longest_draw_ms") r.longest_draw_ms = std::stod(value);
         if (key == "threads") r.threads = std::stoi(value);
         if (key == "video") {
             std::string rest;
@@ -438,13 +450,20 @@ int run_all() {
                     " s of warm-up, each scene in its own process");
     std::string floor_scene;
     for (const auto& [scene, r] : results) {
+        // Pictures a second: those presented (a frame equal to the picture on screen, or drawn
+        // while the last one was still being handed to the server, is not).
+        const double pictures = r.frames > 0 ? r.fps * static_cast<double>(r.presented) / static_cast<double>(r.frames) : 0;
         summary.line(scene + ": " + bench::format(r.fps, 1) + " fps, " + bench::format(r.updates_per_second, 1) +
-                     " updates a second, " + bench::format(r.cpu_ms, 2) + " ms a frame" +
+                     " updates a second, " + bench::format(pictures, 1) + " pictures a second, " + bench::format(r.cpu_ms, 2) + " ms a frame" +
                      (r.server_ms >= 0 ? " (the X server " + bench::format(r.server_ms, 2) + " ms more)" : std::string()) +
-                     ", longest frame " + bench::format(r.longest_ms, 1) + " ms, " + std::to_string(r.threads) +
+                     ", longest frame " + bench::format(r.longest_ms, 1) + " ms" +
+                     (r.longest_draw_ms >= 0 ? " (its drawing " + bench::format(r.longest_draw_ms, 1) + " ms)" : std::string()) +
+                     ", " + std::to_string(r.threads) +
                      " threads; " + std::to_string(r.updates) + " updates, " +
                      std::to_string(r.frames) + " pictures drawn, " + std::to_string(r.presented) +
-                     " presented (the others equal to the picture on screen)" +
+                     " presented" +
+                     (r.not_shown > 0 ? " (" + std::to_string(r.not_shown) + " drawn while the last was being handed over)"
+                                      : std::string()) +
                      (r.moved > 0 ? ", " + std::to_string(r.moved) + " of them drawn in part, the X server moving the rest"
                                   : std::string()) +
                      "; " + r.video);
@@ -483,6 +502,19 @@ int run_all() {
         else
             summary.line("play-uncached keeps " + bench::format(r.updates_per_second, 1) +
                          " updates a second; marked at 1920x1080 only");
+    }
+    // No frame's drawing outlasts its frame, in any scene of the game as it plays; play-whole, the
+    // server's moves turned off for comparison, must draw every frame whole and is only shown.
+    for (const std::string& scene : GAME_SCENES) {
+        if (!results.count(scene) || results[scene].longest_draw_ms < 0) continue;
+        if (scene == "play-whole") {
+            summary.line("play-whole: the longest drawing of a frame, " +
+                         bench::format(results[scene].longest_draw_ms, 1) + " ms; no mark");
+            continue;
+        }
+        summary.mark(scene + ": the longest drawing of a frame, " + bench::format(results[scene].longest_draw_ms, 1) +
+                         " ms, within the frame",
+                     results[scene].longest_draw_ms <= 1000.0 / 60, "mark: 16.7 ms");
     }
     if (results.count("play-whole"))
         summary.line("play drawn whole every frame (the server moving nothing) / floor = " +

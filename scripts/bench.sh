@@ -74,8 +74,9 @@ echo "== 6: the real stack, the game's own loop in the real window against bare 
 echo "   whole-process processor time a 16.7 ms frame, frames a second held; marks: 60.0 fps,"
 echo "   title at most 1.2x and play at most 2x the cheapest bare clear + present; the crowded scenes"
 echo "   (coins, enemies, labels) 60 updates a second and at most 2x; every tile drawn (play-uncached)"
-echo "   60 updates a second at 1920x1080. At 7680x4320 the X server itself cannot take 60 whole"
-echo "   pictures a second here: the figures are shown, and a missed mark there is not a failure."
+echo "   60 updates a second at 1920x1080; in every scene, no frame's drawing longer than 16.7 ms."
+echo "   At 7680x4320 the X server itself may not take 60 pictures a second: the figures are shown,"
+echo "   and a missed mark there is not a failure."
 for d in "$display" "$display4k"; do
   DISPLAY="$d" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$build/bench/ff_bench_stack" || failed+=("real stack on $d")
 done

@@ -218,3 +218,85 @@ TEST(ScreenDamage, ManySpritesFrameAfterFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+using platform::sdl::FrameOutcome;
+using platform::sdl::FramePlan;
+using platform::sdl::MoveRoom;
+
+// The screen after a planned frame: the picture on it moved, then the planned places drawn.
+Picture show(const Picture& screen, const std::vector<ScreenDraw>& next, const FramePlan& plan) {
+    const Picture after = draw(next);
+    Picture shown(screen.size(), ~std::uint64_t{0});
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+            const int from_x = x - plan.shift.x, from_y = y - plan.shift.y;
+            if (from_x >= 0 && from_y >= 0 && from_x < W && from_y < H)
+                shown[static_cast<std::size_t>(y) * W + x] = screen[static_cast<std::size_t>(from_y) * W + from_x];
+        }
+    for (const SDL_Rect& r : plan.places)
+        for (int y = r.y; y < r.y + r.h; ++y)
+            for (int x = r.x; x < r.x + r.w; ++x)
+                shown[static_cast<std::size_t>(y) * W + x] = after[static_cast<std::size_t>(y) * W + x];
+    return shown;
+}
+
+bool owed_at(const MoveRoom& moves, int x, int y) {
+    const SDL_Point point{x, y};
+    return std::any_of(moves.owed.begin(), moves.owed.end(),
+                       [&](const platform::sdl::OwedPlace& o) { return SDL_PointInRect(&point, &o.rect); });
+}
+
+// In the frame loop, a frame over its budget makes the next ones draw less: a screen of sprites
+// all changing picture at once while the camera scrolls each way is drawn over several frames,
+// each within its allowance. Whatever is not yet drawn is owed, and everywhere else the screen is
+// the frame drawn whole; once the sprites rest, the owed places are drawn and nothing stays wrong.
+TEST(FrameBudget, AFrameOverBudgetSpreadsTheNextOnesOverFramesAndMissesNothing) {
+    std::vector<Sprite> sprites;
+    for (int i = 0; i < 40; ++i) sprites.push_back({30, (i * 37) % 190, (i * 23) % 120});
+    MoveRoom moves;
+    moves.budgeted = true;
+    std::vector<ScreenDraw> shown = frame(0, 0, sprites);
+    const std::vector<SDL_Texture*> none;
+    const auto plan = [&](const std::vector<ScreenDraw>& next, bool trusted = true) -> const FramePlan& {
+        return platform::sdl::plan_frame(moves, {&shown, &next, &none, W, H, true, trusted});
+    };
+    // The first frame is drawn whole, and its drawing is measured at twice the frame.
+    ASSERT_FALSE(plan(shown, false).moved);
+    platform::sdl::frame_shown(moves, FrameOutcome::whole);
+    platform::sdl::frame_measured(moves, 2.0 / 60);
+    Picture screen = draw(shown);
+    const std::int64_t allowance = moves.budget.allowance();
+    ASSERT_LT(allowance, W * H / 2);
+
+    const std::vector<SDL_Point> steps{{3, 0}, {-2, 1}, {0, -3}, {-1, -1}, {2, 2}};
+    for (int step = 0; step < 60; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        if (step % 12 == 0 && step < 36)
+            for (Sprite& s : sprites) s.id = 30 + static_cast<std::uintptr_t>(step / 12 + 1);  // all flip at once
+        const SDL_Point at = steps[static_cast<std::size_t>(step) % steps.size()];
+        const std::vector<ScreenDraw> next = frame(10 + at.x, 8 + at.y, sprites);
+        const FramePlan& planned = plan(next);
+        ASSERT_TRUE(planned.moved);
+        std::int64_t drawn = 0;
+        for (const SDL_Rect& r : planned.places) drawn += static_cast<std::int64_t>(r.w) * r.h;
+        EXPECT_TRUE(drawn <= allowance || planned.places.size() == 1) << drawn << " of " << allowance;
+        screen = show(screen, next, planned);
+        platform::sdl::frame_shown(moves, FrameOutcome::moved);
+        // Measured as it drew, at the same pace as the whole frame.
+        platform::sdl::frame_measured(moves, 2.0 / 60 * static_cast<double>(drawn) / (W * H));
+        const Picture whole = draw(next);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                if (!owed_at(moves, x, y)) {
+                    ASSERT_EQ(screen[static_cast<std::size_t>(y) * W + x], whole[static_cast<std::size_t>(y) * W + x])
+                        << "at " << x << ", " << y << ", not owed";
+                }
+        shown = next;
+    }
+    EXPECT_TRUE(moves.owed.empty());
+    EXPECT_TRUE(screen == draw(shown));
+}
+
+}  // namespace

@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/sdl_platform.h"
@@ -58,6 +60,15 @@ public:
         if (display_) XCloseDisplay(display_);
     }
     bool ready() const { return display_ && window_; }
+
+    // While the server is grabbed it serves only this connection: a picture sent to it waits.
+    void grab(bool on) {
+        if (on)
+            XGrabServer(display_);
+        else
+            XUngrabServer(display_);
+        XSync(display_, False);
+    }
 
     // A plain window of our own over the game's.
     void cover(int x, int y, int w, int h) {
@@ -211,6 +222,65 @@ TEST_P(RealScreen, FramesDrawnInPartLeaveWhatWholeFramesLeave) {
         EXPECT_GE(after_part.moved - after_whole.moved, static_cast<std::uint64_t>(FRAMES - 10));
     }
     for (int f = 0; f < FRAMES; ++f) EXPECT_EQ(in_part[static_cast<std::size_t>(f)], whole[static_cast<std::size_t>(f)]) << "frame " << f;
+}
+
+// The frame loop itself, each frame measured: after a frame measured far over its budget the next
+// ones draw in part and owe the rest, and while the server is held up (grabbed by another client)
+// the frames that come while a picture waits for it are not shown, with no update dropped; once
+// the scene rests, the screen holds exactly its last frame drawn whole.
+TEST_P(RealScreen, TheFrameLoopOverItsBudgetEndsOnTheWholePicture) {
+    ScreenReader reader(p.window.get());
+    ASSERT_TRUE(reader.ready());
+    if (GetParam().covered) reader.cover(100, 50, 80, 60);
+    const int last = FRAMES - 1;
+    platform::let_server_move_frames(p, false);
+    draw(last);
+    platform::present_frame(p);
+    const std::uint64_t whole = reader.digest(size().width, size().height);
+    platform::let_server_move_frames(p, true);
+    draw(0);
+    platform::present_frame(p);
+    // That frame measured at half a second: the budget falls as far as it goes.
+    platform::sdl::frame_shown(p, platform::sdl::FrameOutcome::whole);
+    platform::sdl::frame_measured(p, 0.5);
+    ASSERT_FALSE(p.budget.allows_whole());
+
+    constexpr int UPDATES = FRAMES + 60;
+    int f = 0, updates = 0;
+    bool owed = false;
+    platform::Hooks hooks;
+    std::thread release;
+    hooks.update = [&] {
+        // The last frame before the scene rests is measured far over its budget too, so that
+        // it leaves places owed to frames equal to it.
+        if (f == last - 1) p.budget.measured(p.budget_screen, 0.5);
+        if (f < last) ++f;
+        if (updates == 30) {
+            reader.grab(true);
+            release = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                reader.grab(false);
+            });
+        }
+        if (++updates == UPDATES) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    };
+    hooks.draw = [&] {
+        draw(f);
+        owed = owed || !p.owed.empty();
+    };
+    platform::run_frame_loop(p, hooks);
+    release.join();
+    EXPECT_EQ(updates, UPDATES + 1);  // the frame that sees the quit still updates
+    EXPECT_GT(platform::frame_counts(p).not_shown, 0u);
+    if (!GetParam().covered) {
+        EXPECT_TRUE(owed);  // or the budget drew every frame whole, and this compared nothing
+    }
+    EXPECT_TRUE(p.owed.empty());
+    EXPECT_EQ(reader.digest(size().width, size().height), whole);
 }
 
 // 320x200: SDL copies the chunks; 2560x1800: the screen outgrows the cache, and the chunks are

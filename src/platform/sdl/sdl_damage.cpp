@@ -20,9 +20,6 @@ namespace platform::sdl {
 
 namespace {
 
-// Beyond this share of the screen, drawing the frame whole costs less than the pieces.
-constexpr std::int64_t WHOLE_FRAME_NUMERATOR = 1, WHOLE_FRAME_DENOMINATOR = 2;
-
 bool scaled(const ScreenDraw& draw) {
     int width = 0, height = 0;
     if (!SDL_RectEmpty(&draw.source)) {
@@ -38,10 +35,6 @@ SDL_Rect moved(SDL_Rect rect, SDL_Point by) {
     rect.x += by.x;
     rect.y += by.y;
     return rect;
-}
-
-std::int64_t area(const SDL_Rect& r) {
-    return std::int64_t{r.w} * r.h;
 }
 
 // What a copy makes, as a number: equal copies have equal numbers.
@@ -137,12 +130,6 @@ void DamageGrid::places(std::vector<SDL_Rect>& places) {
                   marks_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride + right_ + 1), 0);
     left_ = top_ = std::numeric_limits<int>::max();
     right_ = bottom_ = 0;
-}
-
-std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
-                                  const std::vector<SDL_Texture*>& changed, int width, int height) {
-    DamageFinder finder;
-    return finder.find(shown, next, changed, width, height);
 }
 
 std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
@@ -261,10 +248,6 @@ std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, c
     if (strip_top > 0) damage.rects.push_back({strip_left, 0, strip_right - strip_left, strip_top});
     if (strip_bottom < height)
         damage.rects.push_back({strip_left, strip_bottom, strip_right - strip_left, height - strip_bottom});
-    std::int64_t total = 0;
-    for (const SDL_Rect& r : damage.rects) total += area(r);
-    if (total * WHOLE_FRAME_DENOMINATOR > std::int64_t{width} * height * WHOLE_FRAME_NUMERATOR) return std::nullopt;
-    if (damage.rects.size() > MAX_DAMAGE_PLACES) return std::nullopt;
     return damage;
 }
 

@@ -238,45 +238,42 @@ bool compose_frame(Platform& p, SDL_Surface* surface, const std::vector<SDL_Rect
     return p.composer.compose(p, surface, p.frame_draws, areas, whole);
 }
 
-// Shows the frame as its damage to the picture on screen, when it has one worth drawing: the
-// server moves the picture, then the damaged places are drawn and sent. False: the frame is to be
-// drawn and presented whole.
-bool show_damage(Platform& p) {
-    if (p.moves_paused > 0) --p.moves_paused;
-    if (!p.scroller || !p.server_moves || p.moves_paused > 0 || p.screen_stale ||
-        p.frames_since_whole + 1 >= Platform::FULL_FRAME_EVERY)
-        return false;
-    SDL_Surface* const surface = plain_window_surface(p);
-    if (!surface) return false;
-    const std::optional<sdl::Damage> damage =
-        p.damage_finder.find(p.shown_draws, p.frame_draws, p.changed_textures, surface->w, surface->h);
-    if (!damage) return false;
-    if (!compose_frame(p, surface, damage->rects, false)) {
-        // SDL draws each place with every draw looked at: beyond this many place and draw pairs
-        // the pieces cost more than the whole frame, however small they are.
-        constexpr std::size_t MOST_PAIRS = std::size_t{1} << 17;
-        if (damage->rects.size() * p.frame_draws.size() > MOST_PAIRS) return false;
+// Shows the frame as the picture on screen moved by the server with some places drawn and sent,
+// when its plan says so. False: the frame is to be drawn and presented whole.
+bool show_moved(Platform& p) {
+    SDL_Surface* const surface = p.scroller ? plain_window_surface(p) : nullptr;
+    const sdl::FramePlan& plan = sdl::plan_frame(
+        p, {&p.shown_draws, &p.frame_draws, &p.changed_textures, surface ? surface->w : 0, surface ? surface->h : 0,
+            p.scroller != nullptr, !p.screen_stale});
+    if (!plan.moved) return false;
+    if (!compose_frame(p, surface, plan.places, false)) {
+        if (plan.whole_unless_composed) return false;
         const sdl::ScreenDraw* const begin = p.frame_draws.data();
         SDL_Surface* const blocks_into = block_target(p);
-        for (const SDL_Rect& area : damage->rects)
+        for (const SDL_Rect& area : plan.places)
             draw_list(p, blocks_into, begin, begin + p.frame_draws.size(), area, true);
     }
     SDL_RenderFlush(p.renderer.get());
-    const SDL_Point shift = damage->shift;
+    const SDL_Point shift = plan.shift;
+    SDL_Rect from{};
     if (shift.x != 0 || shift.y != 0) {
         const SDL_Rect screen{0, 0, surface->w, surface->h}, before{-shift.x, -shift.y, surface->w, surface->h};
-        SDL_Rect from;
-        if (SDL_IntersectRect(&screen, &before, &from)) sdl::scroll_window(*p.scroller, from, shift);
+        if (!SDL_IntersectRect(&screen, &before, &from)) from = {};
     }
+    if (p.budgeted) {
+        // The server's answer on the move comes with the next frame (see show_frame).
+        p.handover.send(p.window.get(), p.scroller.get(), from, shift, &plan.places);
+        sdl::frame_shown(p, sdl::FrameOutcome::moved);
+        return true;
+    }
+    if (!SDL_RectEmpty(&from)) sdl::scroll_window(*p.scroller, from, shift);
     // SDL sends each place from the window surface after the move, then waits for the server.
-    SDL_UpdateWindowSurfaceRects(p.window.get(), damage->rects.data(), static_cast<int>(damage->rects.size()));
-    if (!sdl::scroll_was_whole(*p.scroller)) {
-        // What the server could not copy is not on screen: the frame goes whole, now, and so do
-        // the next ones for a while, as the window over ours is likely to stay.
-        p.moves_paused = Platform::PAUSE_AFTER_HIDDEN;
+    SDL_UpdateWindowSurfaceRects(p.window.get(), plan.places.data(), static_cast<int>(plan.places.size()));
+    if (!SDL_RectEmpty(&from) && !sdl::scroll_was_whole(*p.scroller)) {
+        sdl::frame_shown(p, sdl::FrameOutcome::hidden);
         return false;
     }
-    ++p.frames_since_whole;
+    sdl::frame_shown(p, sdl::FrameOutcome::moved);
     return true;
 }
 
@@ -302,6 +299,7 @@ void draw_on_screen(Platform& p, const ScreenDraw& draw) {
 
 void flush_screen(Platform& p) {
     if (!p.renderer) return;
+    p.handover.wait();  // the window surface is drawn into
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(p.renderer.get(), &width, &height);
     const ScreenDraw* const begin = p.frame_draws.data();
@@ -321,16 +319,41 @@ void texture_changed(Platform& p, SDL_Texture* texture) {
 
 void show_frame(Platform& p) {
     if (!p.renderer) return;
-    if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.frame_draws == p.shown_draws) {
+    if (p.budgeted && p.handover.busy()) {
+        // The last picture is still in the server's hands: this one is not shown, and what it
+        // changed is shown with the next (the textures changed and a stale screen stay marked).
+        ++p.frames_not_shown;
+        sdl::frame_unchanged(p);
+        p.frame_draws.clear();
+        p.draws_done = 0;
+        p.bin.empty();
+        return;
+    }
+    p.handover.wait();
+    if (p.handover.take_hidden()) {
+        // The last move could not be copied whole, so the picture on screen is wrong in part.
+        sdl::frame_shown(p, sdl::FrameOutcome::hidden);
+        screen_changed(p);
+    }
+    // A frame equal to the picture on screen is not shown again, unless places of it are still owed.
+    if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.owed.empty() &&
+        p.frame_draws == p.shown_draws) {
         ++p.frames_unchanged;
+        sdl::frame_unchanged(p);
     } else {
-        if (show_damage(p)) {
+        if (show_moved(p)) {
             ++p.frames_moved;
         } else {
             SDL_Surface* const surface = p.keeps_pixels && p.window ? plain_window_surface(p) : nullptr;
             if (!surface || !compose_frame(p, surface, {SDL_Rect{0, 0, surface->w, surface->h}}, true)) flush_screen(p);
-            SDL_RenderPresent(p.renderer.get());
-            p.frames_since_whole = 0;
+            if (p.budgeted && p.scroller) {
+                // The software renderer's present is the window surface sent: sent by the handover.
+                SDL_RenderFlush(p.renderer.get());
+                p.handover.send(p.window.get(), p.scroller.get(), {}, {}, nullptr);
+            } else {
+                SDL_RenderPresent(p.renderer.get());
+            }
+            sdl::frame_shown(p, sdl::FrameOutcome::whole);
         }
         ++p.frames_presented;
         p.screen_stale = false;
@@ -346,7 +369,11 @@ void show_frame(Platform& p) {
 }  // namespace sdl
 
 FrameCounts frame_counts(Platform& p) {
-    return {p.frames_presented, p.frames_unchanged, p.frames_moved};
+    return {p.frames_presented, p.frames_unchanged, p.frames_moved, p.frames_not_shown, p.longest_draw_seconds};
+}
+
+void clear_longest_draw(Platform& p) {
+    p.longest_draw_seconds = 0;
 }
 
 void let_server_move_frames(Platform& p, bool move) {

@@ -140,6 +140,8 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
     settings.interval_seconds = hooks.interval ? hooks.interval_seconds : 0;
     FrameClock clock(settings, SDL_GetPerformanceCounter());
 
+    // Only this loop's frames are measured, so only they draw within a budget.
+    p.budgeted = true;
     bool running = true;
     while (running) {
         std::uint64_t now = SDL_GetPerformanceCounter();
@@ -156,6 +158,7 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
         for (int call = 0; call < start.interval_calls; ++call) hooks.interval();
         if (hooks.update) hooks.update();
         if (!start.draw) continue;
+        const std::uint64_t draw_start = SDL_GetPerformanceCounter();
         // The game's draw hook starts with its own fill; clearing here as well would add a
         // full-screen pass, a fifth of a play frame under the software renderer.
         if (hooks.draw)
@@ -163,7 +166,13 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
         else
             fill_screen(p, {0, 0, 0});
         sdl::show_frame(p);
+        const double drawn = static_cast<double>(SDL_GetPerformanceCounter() - draw_start) /
+                             static_cast<double>(settings.ticks_per_second);
+        p.longest_draw_seconds = std::max(p.longest_draw_seconds, drawn);
+        sdl::frame_measured(p, drawn);
     }
+    p.handover.wait();
+    p.budgeted = false;
 }
 
 void present_frame(Platform& p) {

@@ -13,6 +13,7 @@
 namespace platform {
 
 Platform::~Platform() {
+    handover.stop();  // it may be sending the window's picture
     // Everything made with a library goes before that library is shut down.
     if (mixer_open) Mix_HaltMusic();
     music.reset();
@@ -112,6 +113,7 @@ bool screen_outgrows_cache(Size size) {
 }  // namespace
 
 bool open_window(Platform& p, Size size, std::string& error) {
+    p.handover.wait();
     p.scroller.reset();  // it belongs to the window being replaced
     // Pixel art stays sharp when the renderer has to scale.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -164,12 +166,7 @@ bool open_window(Platform& p, Size size, std::string& error) {
     p.keeps_pixels = std::string_view(info.name) == "software";
     p.renderer = std::move(renderer);
     p.window = std::move(window);
-    // The server can move what is on screen only where the window surface is the window's own
-    // picture. FOUR_FIGURES_SERVER_MOVES=0 draws every frame whole, to compare the two.
-    if (std::string_view(info.name) == "software" && hint_is_off(SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) &&
-        !hint_is_off(SDL_getenv("FOUR_FIGURES_SERVER_MOVES")))
-        p.scroller = sdl::make_window_scroller(p.window.get());
-    p.frames_since_whole = 0;
+    sdl::start_moves(p, p.window.get(), p.renderer.get());
     return true;
 }
 
@@ -226,6 +223,7 @@ bool apply_window_icon(Platform& p, std::string& error) {
 }
 
 bool switch_to_fullscreen(Platform& p) {
+    p.handover.wait();
     // The window surface is made anew at the new size, holding nothing yet.
     sdl::screen_changed(p);
     if (p.window && sdl::covers_screen_without_window_manager(p.window.get())) return true;

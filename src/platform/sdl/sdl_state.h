@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/common/draw_budget.h"
 #include "platform/common/limiter.h"
 #include "platform/platform.h"
 
@@ -289,9 +290,6 @@ struct Damage {
     std::vector<SDL_Rect> rects;
 };
 
-// At most this many places a frame; more, and the frame is drawn whole.
-inline constexpr std::size_t MAX_DAMAGE_PLACES = 512;
-
 // Rectangles of a screen gathered into places that do not overlap, in proportion to the
 // rectangles and the screen's cells (of 8 pixels a side) however many overlap.
 class DamageGrid {
@@ -310,14 +308,15 @@ private:
 };
 
 // The damage from the frame on screen (`shown`) to the `next`, on a screen of `width` x `height`;
-// none when the next frame is better drawn whole. Both frames must start with the same fill of
-// the screen and hold no other fill nor a scaled copy. The picture moves as its background does
-// (the first opaque copy of the next frame that the shown one holds); a copy of both frames moved
-// with it stays, and the rest is drawn anew, as is a copy of a texture in `changed` (composed or
-// made since the picture on screen was drawn).
+// none when the next frame is better drawn whole (see sdl_moves.cpp). Both frames must start with
+// the same fill of the screen and hold no other fill nor a scaled copy. The picture moves as its
+// background does (the first opaque copy of the next frame that the shown one holds); a copy of
+// both frames moved with it stays, and the rest is drawn anew, as is a copy of a texture in
+// `changed` (composed or made since the picture on screen was drawn).
 std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
                                   const std::vector<SDL_Texture*>& changed, int width, int height);
-// The same, with its working room kept from one frame to the next.
+// The damage alone, however large, with its working room kept from one frame to the next; none
+// when the frame cannot be drawn in part at all.
 class DamageFinder {
 public:
     std::optional<Damage> find(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
@@ -342,6 +341,36 @@ void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by)
 // Once the server has handled the moves sent: whether it could copy every pixel of them; false
 // when part of a source was hidden (under another window, off the screen's edge).
 bool scroll_was_whole(WindowScroller& scroller);
+
+// Hands finished pictures to the X server on a thread of its own, so that the frame loop never
+// waits for the server: the window surface is the server's to read until the handover is done,
+// and a frame that comes while it is not is not shown (see show_frame). Used in the frame loop
+// where the server moves the picture; elsewhere every picture is handed over at once.
+class Handover {
+public:
+    Handover();
+    Handover(const Handover&) = delete;
+    Handover& operator=(const Handover&) = delete;
+    ~Handover();
+
+    // Sends the whole window surface (`places` null), or has the server move the part `from` of
+    // the picture by `shift` and then sends `places` of the surface. The places are copied.
+    void send(SDL_Window* window, WindowScroller* scroller, SDL_Rect from, SDL_Point shift,
+              const std::vector<SDL_Rect>* places);
+    bool busy();
+    void wait();
+    // Whether a move sent since the last call was one the server could not copy whole.
+    bool take_hidden();
+    void stop();
+
+private:
+    struct State;
+    void run();
+    // Sends the job in `state`; true when the server could not copy all of the move.
+    static bool hand_over(State& state);
+
+    std::unique_ptr<State> state_;
+};
 
 // A copy or fill for the screen, or straight into the layer being composed.
 void draw_on_screen(Platform& p, const ScreenDraw& draw);
@@ -369,6 +398,7 @@ struct Pad {
 struct WindowRoom {
     WindowPtr window;
     RendererPtr renderer;
+    Handover handover;
     PictureBin bin;  // emptied after each frame shown
     std::string icon_path;
     // This frame's draws onto the screen (the first `draws_done` of them already drawn), and the
@@ -379,6 +409,8 @@ struct WindowRoom {
     std::vector<SDL_Texture*> changed_textures;  // since the last frame presented
     bool skip_unchanged = true;
     std::uint64_t frames_presented = 0, frames_unchanged = 0, frames_moved = 0;
+    std::uint64_t frames_not_shown = 0;  // drawn while the last picture was still being handed over
+    double longest_draw_seconds = 0;
     std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
 };
 
@@ -422,10 +454,37 @@ struct SoundRoom {
     std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
 };
 
+// A place of the screen that still shows an earlier frame, and for how many frames it has.
+struct OwedPlace {
+    SDL_Rect rect{};
+    int age = 0;
+};
+
+// How the next frame reaches the screen (see plan_frame).
+struct FramePlan {
+    bool moved = false;  // false: drawn and presented whole
+    SDL_Point shift{};   // the move of the picture on screen, then
+    std::vector<SDL_Rect> places;  // the places drawn and sent
+    std::int64_t pixels = 0;       // of those places, or of the whole screen
+    // When SDL draws the places (the block composer could not): beyond this many places a draw
+    // of the frame, the frame is drawn whole.
+    bool whole_unless_composed = false;
+    bool refreshes = false;  // the whole screen is being drawn anew, over this frame and the next
+    std::vector<OwedPlace> owed;  // what is left for the next frames once this one is shown
+};
+
+// What became of a planned frame.
+enum class FrameOutcome {
+    whole,   // drawn and presented whole
+    moved,   // moved by the server, its places drawn
+    hidden,  // moved, but the server could not copy all of it: then drawn whole
+};
+
 // Under the software renderer on X11: the server moves the picture on screen, and a frame draws
 // and sends only its damage. The surface then holds only the places drawn; every
-// `FULL_FRAME_EVERY` frames one is drawn whole anyway, so nothing the server could not copy stays
-// on screen for long.
+// `FULL_FRAME_EVERY` frames the whole screen is drawn anew anyway, so nothing the server could not
+// copy stays on screen for long. In the frame loop, a frame draws no more than its budget allows;
+// the rest of its damage is owed, and drawn in the next frames, the oldest first.
 struct MoveRoom {
     static constexpr int FULL_FRAME_EVERY = 120;
     // After a move the server could not copy whole, the frames are drawn whole for this long.
@@ -435,7 +494,35 @@ struct MoveRoom {
     bool server_moves = true;  // false: every frame is drawn and sent whole
     int frames_since_whole = 0;
     int moves_paused = 0;
+    bool budgeted = false;  // the frame loop measures the frames; other callers draw all they need
+    DrawBudget budget;
+    std::int64_t budget_screen = 0;  // the screen's pixels the budget was made for
+    std::int64_t pixels_drawn = 0;   // by the last frame shown
+    std::vector<OwedPlace> owed;     // in the picture on screen
+    FramePlan plan;
 };
+
+// The facts a frame is planned from: the picture on screen and the next, and whether the screen
+// still shows the first.
+struct FrameFacts {
+    const std::vector<ScreenDraw>* shown = nullptr;
+    const std::vector<ScreenDraw>* next = nullptr;
+    const std::vector<SDL_Texture*>* changed = nullptr;
+    int width = 0, height = 0;
+    bool server_can_move = false;  // there is a window scroller (see start_moves)
+    bool screen_trusted = false;
+};
+// Whether the next frame is the picture on screen moved by the X server with places drawn, and
+// which places, or is drawn whole: the one place this is decided.
+const FramePlan& plan_frame(MoveRoom& moves, const FrameFacts& facts);
+// Once the planned frame is on screen; an unchanged frame, not shown, drew nothing.
+void frame_shown(MoveRoom& moves, FrameOutcome outcome);
+void frame_unchanged(MoveRoom& moves);
+// The frame loop's measure of the last frame's drawing, which the next frames' budget follows.
+void frame_measured(MoveRoom& moves, double seconds);
+// Whether the server may move the picture of this window at all: the software renderer
+// presenting natively on X11, and the player did not turn it off.
+void start_moves(MoveRoom& moves, SDL_Window* window, SDL_Renderer* renderer);
 
 struct InputRoom {
     std::vector<Pad> pads;

@@ -16,13 +16,16 @@ namespace platform::sdl {
 #if defined(SDL_VIDEO_DRIVER_X11)
 
 struct WindowScroller {
-    Display* display = nullptr;  // SDL's connection: requests sent on it keep their order with SDL's own
+    // A connection of its own: the server's answers to the moves come to it alone, never into
+    // SDL's event loop, which would drop them, and the moves may be sent from another thread.
+    Display* display = nullptr;
     Window window = 0;
     GC gc = nullptr;
 };
 
 void ScrollerDeleter::operator()(WindowScroller* scroller) const {
     if (scroller->gc) XFreeGC(scroller->display, scroller->gc);
+    if (scroller->display) XCloseDisplay(scroller->display);
     delete scroller;
 }
 
@@ -30,7 +33,9 @@ ScrollerPtr make_window_scroller(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    ScrollerPtr scroller(new WindowScroller{info.info.x11.display, info.info.x11.window, nullptr});
+    Display* const display = XOpenDisplay(DisplayString(info.info.x11.display));
+    if (!display) return nullptr;
+    ScrollerPtr scroller(new WindowScroller{display, info.info.x11.window, nullptr});
     // The server reports a move it could not copy whole (a part of the source under another
     // window or off the screen), and that frame is sent whole at once.
     XGCValues values{};
@@ -43,11 +48,13 @@ ScrollerPtr make_window_scroller(SDL_Window* window) {
 void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by) {
     XCopyArea(scroller.display, scroller.window, scroller.window, scroller.gc, from.x, from.y,
               static_cast<unsigned>(from.w), static_cast<unsigned>(from.h), from.x + by.x, from.y + by.y);
+    // Two connections keep no order between them: the move is made before SDL sends the places
+    // drawn over it.
+    XSync(scroller.display, False);
 }
 
 bool scroll_was_whole(WindowScroller& scroller) {
-    // SDL has waited for the server, so its answers to the moves are in Xlib's queue: taken out
-    // here, before SDL's own event loop would see and drop them.
+    // The server has made the move, so its answers are in this connection's queue.
     XEvent event;
     bool whole = true;
     while (XCheckTypedWindowEvent(scroller.display, scroller.window, GraphicsExpose, &event)) whole = false;
