@@ -74,7 +74,9 @@ constexpr int FIRST_WAIT_MS = 30;
 }  // namespace
 
 bool start_video_on_display(std::string& error) {
-    constexpr Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+    // No SDL_INIT_TIMER: the game keeps its own time with the performance counter, and SDL's
+    // timer thread costs a few milliseconds at start.
+    constexpr Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     // A driver the player chose by hand is kept, whatever it is.
     const bool chosen = is_set("SDL_VIDEODRIVER");
     // Nothing to wait for when no display is named at all.

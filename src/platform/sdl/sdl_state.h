@@ -14,11 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/common/limiter.h"
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 namespace platform::sdl {
 
@@ -160,6 +162,24 @@ SurfacePtr load_surface(const std::string& path, std::string& error);
 // A copy of a texture's pixels for the block composer, made from the surface it was made from;
 // empty where the platform composes no frames.
 KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture);
+// The same from a surface no longer needed: kept as it is when it is in the texture's format.
+KeptPixels keep_pixels(Platform& p, SurfacePtr surface, SDL_Texture* texture);
+
+// A picture file decoded on the start-up thread (decode_ahead): the file's stamp before it was
+// read, and the picture or the reason it could not be decoded.
+struct DecodedAhead {
+    std::string path;
+    std::optional<posix::FileStamp> stamp;
+    SurfacePtr surface;
+    std::string error;
+};
+// Starts the thread for the paths given to decode_ahead, if any.
+void start_decoding_ahead(Platform& p);
+// The path's picture from that thread, once it is done; nothing when it was not asked for or is
+// taken already.
+std::optional<DecodedAhead> take_decoded(Platform& p, const std::string& path);
+// Waits for the thread and lets go of whatever was not taken.
+void stop_decoding_ahead(Platform& p);
 
 // Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
@@ -400,6 +420,10 @@ struct PictureRoom {
     std::vector<std::pair<int, int>> frame_spans;
 
     std::string picture_root;
+    // decode_ahead's paths; its thread, which alone writes `decoded_ahead` until it is joined.
+    std::vector<std::string> ahead_paths;
+    std::thread ahead_worker;
+    std::vector<DecodedAhead> decoded_ahead;
     std::unordered_map<std::string, Picture, StringHash, std::equal_to<>> pictures;
     std::unordered_map<std::string, PictureFile, StringHash, std::equal_to<>> picture_files;
 };
