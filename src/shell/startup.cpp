@@ -123,6 +123,13 @@ std::optional<int> run_start_up_steps(GameState& state) {
     if (!small || !large) return stop(state, std::string("Could not load the font ") + FONT_FILE + ": " + error);
     state.font = *small;
     state.game_over_font = *large;
+
+    // The title screen goes up now: it needs only the window and the fonts, and the player would
+    // otherwise look at an empty window while the sounds and the level load. The frame loop's
+    // first frame draws it again, with its music.
+    draw(state);
+    platform::present_frame(p);
+
     if (!platform::init_audio(p, error))
         return stop(state, "Could not start the sound system: " + error +
                                " (set SDL_AUDIODRIVER=dummy to run the game without sound)");

@@ -14,15 +14,13 @@ namespace platform {
 
 Platform::~Platform() {
     // Everything made with a library goes before that library is shut down.
-    if (mixer_open) Mix_HaltMusic();
+    if (mixer_open) sdl::mixer_library().halt_music();
     music.reset();
     effects.clear();
-    if (mixer_open) Mix_CloseAudio();
+    if (mixer_open) sdl::mixer_library().close_audio();
     limiter.reset();
-    if (audio_started) {
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (const sdl::MixerLibrary* mixer = sdl::loaded_mixer_library()) mixer->quit();
+    if (audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     sdl::stop_decoding_ahead(*this);
     texts.clear();
     fonts.clear();

@@ -74,8 +74,34 @@ struct BinDeleter {
 using TexturePtr = std::unique_ptr<SDL_Texture, BinDeleter<SDL_Texture, SDL_DestroyTexture>>;
 using KeptSurfacePtr = std::unique_ptr<SDL_Surface, BinDeleter<SDL_Surface, SDL_FreeSurface>>;
 using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_Font, TTF_CloseFont>>;
-using ChunkPtr = std::unique_ptr<Mix_Chunk, Deleter<Mix_Chunk, Mix_FreeChunk>>;
-using MusicPtr = std::unique_ptr<Mix_Music, Deleter<Mix_Music, Mix_FreeMusic>>;
+
+// SDL_mixer is opened when the sound system starts, not linked: it and the codec libraries it
+// brings cost a few milliseconds at exec, before the first picture could be shown. Its functions
+// through this table, filled once it is open.
+struct MixerLibrary {
+    decltype(&Mix_OpenAudioDevice) open_audio_device = nullptr;
+    decltype(&Mix_QuerySpec) query_spec = nullptr;
+    decltype(&Mix_SetPostMix) set_post_mix = nullptr;
+    decltype(&Mix_CloseAudio) close_audio = nullptr;
+    decltype(&Mix_Quit) quit = nullptr;
+    decltype(&Mix_LoadWAV_RW) load_wav_rw = nullptr;
+    decltype(&Mix_FreeChunk) free_chunk = nullptr;
+    decltype(&Mix_PlayChannel) play_channel = nullptr;
+    decltype(&Mix_LoadMUS_RW) load_mus_rw = nullptr;
+    decltype(&Mix_FreeMusic) free_music = nullptr;
+    decltype(&Mix_PlayMusic) play_music = nullptr;
+    decltype(&Mix_HaltMusic) halt_music = nullptr;
+};
+// The library, opened on first use; null with the reason when it cannot be.
+const MixerLibrary* open_mixer_library(std::string& error);
+// The library when it is open, else null.
+const MixerLibrary* loaded_mixer_library();
+// Only once open_mixer_library has succeeded.
+const MixerLibrary& mixer_library();
+void free_chunk(Mix_Chunk* chunk);
+void free_music(Mix_Music* music);
+using ChunkPtr = std::unique_ptr<Mix_Chunk, Deleter<Mix_Chunk, free_chunk>>;
+using MusicPtr = std::unique_ptr<Mix_Music, Deleter<Mix_Music, free_music>>;
 using ControllerPtr = std::unique_ptr<SDL_GameController, Deleter<SDL_GameController, SDL_GameControllerClose>>;
 
 // Lets string maps be searched with a string_view, so a lookup allocates nothing.
