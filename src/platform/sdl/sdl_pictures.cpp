@@ -131,8 +131,12 @@ void start_decoding_ahead(Platform& p) {
     });
 }
 
-std::optional<DecodedAhead> take_decoded(Platform& p, const std::string& path) {
+void wait_for_decoding_ahead(Platform& p) {
     if (p.ahead_worker.joinable()) p.ahead_worker.join();
+}
+
+std::optional<DecodedAhead> take_decoded(Platform& p, const std::string& path) {
+    wait_for_decoding_ahead(p);
     for (auto file = p.decoded_ahead.begin(); file != p.decoded_ahead.end(); ++file)
         if (file->path == path) {
             std::optional<DecodedAhead> taken(std::move(*file));
@@ -143,7 +147,7 @@ std::optional<DecodedAhead> take_decoded(Platform& p, const std::string& path) {
 }
 
 void stop_decoding_ahead(Platform& p) {
-    if (p.ahead_worker.joinable()) p.ahead_worker.join();
+    wait_for_decoding_ahead(p);
     p.decoded_ahead.clear();
     p.ahead_paths.clear();
 }
@@ -205,6 +209,8 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
         surface = std::move(ahead->surface);
         error = ahead->error;
     } else {
+        // SDL_image is used by one thread at a time.
+        sdl::wait_for_decoding_ahead(p);
         surface = sdl::load_surface(path, error);
     }
     if (!surface) return nullptr;

@@ -201,6 +201,8 @@ struct DecodedAhead {
 };
 // Starts the thread for the paths given to decode_ahead, if any.
 void start_decoding_ahead(Platform& p);
+// Waits until that thread is done, if it runs.
+void wait_for_decoding_ahead(Platform& p);
 // The path's picture from that thread, once it is done; nothing when it was not asked for or is
 // taken already.
 std::optional<DecodedAhead> take_decoded(Platform& p, const std::string& path);
