@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "shell/hooks.h"
 #include "state/game_state.h"
+#include "view/screens.h"
 
 namespace {
 
@@ -95,9 +96,14 @@ std::optional<int> run_start_up_steps(GameState& state) {
     // 2. The data folders.
     if (!check_required_folders(state)) return 1;
 
-    // 3. The window icon, as an absolute path, when there is one.
-    if (platform::entry_kind(p, ICON_FILE) != platform::EntryKind::missing)
+    // 3. The window icon, as an absolute path, when there is one. It and the title picture are
+    // decoded while the video system starts.
+    std::vector<std::string> first_frame_pictures{TITLE_PICTURE};
+    if (platform::entry_kind(p, ICON_FILE) != platform::EntryKind::missing) {
         platform::set_icon_path(p, platform::working_directory(p) + "/" + ICON_FILE);
+        first_frame_pictures.push_back(platform::working_directory(p) + "/" + ICON_FILE);
+    }
+    platform::decode_ahead(p, std::move(first_frame_pictures));
 
     // 4. and 5. The frame loop, its picture root and the display's size.
     std::string error;
@@ -117,6 +123,13 @@ std::optional<int> run_start_up_steps(GameState& state) {
     if (!small || !large) return stop(state, std::string("Could not load the font ") + FONT_FILE + ": " + error);
     state.font = *small;
     state.game_over_font = *large;
+
+    // The title screen goes up now: it needs only the window and the fonts, and the player would
+    // otherwise look at an empty window while the sounds and the level load. The frame loop's
+    // first frame draws it again, with its music.
+    draw(state);
+    platform::present_frame(p);
+
     if (!platform::init_audio(p, error))
         return stop(state, "Could not start the sound system: " + error +
                                " (set SDL_AUDIODRIVER=dummy to run the game without sound)");

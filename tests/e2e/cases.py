@@ -759,6 +759,22 @@ def missing_character_picture(session):
     stops_naming(session, "images/postava/character_green_walk_al.png", "character_green_walk_al.png")
 
 
+@case("mixer_unusable")
+def mixer_unusable(session):
+    """SDL_mixer is opened when the sound system starts: a library of its name without its functions
+    (built beside the tests, its path in FF_FAKE_MIXER) stops start-up there with the sound system's
+    line, saying what is missing, and status 1."""
+    library = os.environ.get("FF_FAKE_MIXER", "")
+    check(os.path.isfile(library), "FF_FAKE_MIXER does not name the built stand-in library")
+    session.open_display(1280, 720)
+    game = session.start_game(audio="dummy", env={"LD_LIBRARY_PATH": os.path.dirname(library)})
+    status = game.wait_exit(15)
+    expected = ("Could not start the sound system: SDL_mixer has no Mix_OpenAudioDevice "
+                "(set SDL_AUDIODRIVER=dummy to run the game without sound)")
+    check(status == 1, f"exit status {status}, expected 1")
+    check(game.output() == [expected], f"printed {game.output()}")
+
+
 @case("missing_title_music")
 def missing_title_music(session):
     session.remove("sounds/intro.ogg")

@@ -114,6 +114,8 @@ TEST(GamePad, PluggedInPressedPulledOutAndPluggedInAgainReachesTheGame) {
     std::vector<Key> keys;  // every press that reached the game's hook
     double mark = 0;
     const std::vector<Step> script{
+        {"the first picture shown", 1, [] {},
+         [] { EXPECT_NE(SDL_WasInit(SDL_INIT_GAMECONTROLLER), 0u) << "the pads are looked for once it is up"; }},
         {"plugged in", 3, [&] { pad.plug_in(); },
          [&] {
              EXPECT_EQ(p.pads.size(), 1u) << "the platform opened the pad";

@@ -147,6 +147,64 @@ TEST_F(Screen, PicturesLetGoOfBeforeTheFrameIsShownAreStillDrawnInIt) {
         EXPECT_EQ(pixel(x, y), rgb) << x << "," << y;
 }
 
+// Pictures decoded ahead, while the video starts, are the files as they are at their first use.
+struct DecodedAhead : Screen {
+    std::string title, icon;
+    static void save(const std::string& path, platform::Color color, int side) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+        ASSERT_NE(surface, nullptr);
+        SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, color.r, color.g, color.b, 255));
+        ASSERT_EQ(IMG_SavePNG(surface, path.c_str()), 0);
+        SDL_FreeSurface(surface);
+    }
+    void SetUp() override {
+        const std::string stem = testing::TempDir() + "ff_sdl_ahead_test_" +
+                                 testing::UnitTest::GetInstance()->current_test_info()->name();
+        title = stem + "_title.png";
+        icon = stem + "_icon.png";
+        save(title, BLUE, 20);
+        std::FILE* broken = std::fopen(icon.c_str(), "w");
+        ASSERT_NE(broken, nullptr);
+        std::fputs("not a picture", broken);
+        std::fclose(broken);
+        platform::decode_ahead(p, {title, icon});
+        platform::set_icon_path(p, icon);
+        Screen::SetUp();
+    }
+    void TearDown() override {
+        std::remove(title.c_str());
+        std::remove(icon.c_str());
+        Screen::TearDown();
+    }
+};
+
+TEST_F(DecodedAhead, ThePictureAsDecoded) {
+    ASSERT_EQ(platform::load_picture_file(p, title), (platform::Size{20, 20}));
+    platform::fill_screen(p, RED);
+    platform::draw_picture_file(p, title, 10, 10);
+    EXPECT_EQ(pixel(15, 15), 0x0000C8u);
+    EXPECT_EQ(pixel(30, 30), 0xC80000u);
+}
+
+TEST_F(DecodedAhead, AFileChangedSinceIsDecodedAgain) {
+    platform::apply_window_icon(p, error);  // the decoding is done once anything of it is used
+    save(title, GREEN, 30);
+    ASSERT_EQ(platform::load_picture_file(p, title), (platform::Size{30, 30}));
+    platform::fill_screen(p, RED);
+    platform::draw_picture_file(p, title, 10, 10);
+    EXPECT_EQ(pixel(35, 35), 0x00C800u);
+}
+
+TEST_F(DecodedAhead, AFileGoneSinceIsNoPicture) {
+    std::remove(title.c_str());
+    EXPECT_FALSE(platform::load_picture_file(p, title));
+}
+
+TEST_F(DecodedAhead, AFileThatDidNotDecodeGivesItsReasonWhereItIsUsed) {
+    EXPECT_FALSE(platform::apply_window_icon(p, error));
+    EXPECT_EQ(error, "not a PNG or JPEG picture");
+}
+
 // A screen larger than the cache, where the layers are copied from blocks shared between them.
 struct LargeScreen : Screen {
     LargeScreen() { size = {2560, 1800}; }

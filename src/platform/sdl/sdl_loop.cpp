@@ -132,8 +132,8 @@ void script_held_keys(Platform& p, std::optional<HeldKeys> held) {
 }
 
 void run_frame_loop(Platform& p, const Hooks& hooks) {
-    if (p.sdl_started && SDL_WasInit(SDL_INIT_GAMECONTROLLER))
-        for (int index = 0; index < SDL_NumJoysticks(); ++index) open_pad(p, index);
+    // Pads are looked for once the first picture is up: the search takes a few milliseconds.
+    bool pads_looked_for = !p.sdl_started;
 
     FrameClockSettings settings;
     settings.ticks_per_second = SDL_GetPerformanceFrequency();
@@ -170,6 +170,12 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
                              static_cast<double>(settings.ticks_per_second);
         p.longest_draw_seconds = std::max(p.longest_draw_seconds, drawn);
         sdl::frame_measured(p, drawn);
+        if (!pads_looked_for) {
+            pads_looked_for = true;
+            // Without pads the game is still whole, so a failure here is not passed on.
+            if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0)
+                for (int index = 0; index < SDL_NumJoysticks(); ++index) open_pad(p, index);
+        }
     }
     p.handover.wait();
     p.budgeted = false;

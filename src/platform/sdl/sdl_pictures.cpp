@@ -102,13 +102,78 @@ SurfacePtr load_surface(const std::string& path, std::string& error) {
     return surface;
 }
 
+void start_decoding_ahead(Platform& p) {
+    if (p.ahead_paths.empty() || p.ahead_worker.joinable()) return;
+    p.decoded_ahead.clear();
+    for (std::string& path : p.ahead_paths) p.decoded_ahead.push_back({std::move(path), std::nullopt, nullptr, {}});
+    p.ahead_paths.clear();
+    // Only the thread touches the list until it is joined.
+    p.ahead_worker = std::thread([list = &p.decoded_ahead] {
+        for (DecodedAhead& file : *list) {
+            try {
+                file.stamp = posix::file_stamp(file.path);
+                file.surface = load_surface(file.path, file.error);
+                if (!file.surface) continue;
+                // In the format the texture will take (one with alpha only where the picture has
+                // any), so the window's thread only copies it.
+                const bool alpha = file.surface->format->Amask != 0 || SDL_HasColorKey(file.surface.get());
+                SurfacePtr converted(SDL_ConvertSurfaceFormat(
+                    file.surface.get(), alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888, 0));
+                if (converted) file.surface = std::move(converted);
+            } catch (const std::bad_alloc&) {
+                // Decoded again where it is used, which reports it as ever.
+                file.surface.reset();
+                file.stamp.reset();
+                file.error.clear();
+                file.path.clear();
+            }
+        }
+    });
+}
+
+void wait_for_decoding_ahead(Platform& p) {
+    if (p.ahead_worker.joinable()) p.ahead_worker.join();
+}
+
+std::optional<DecodedAhead> take_decoded(Platform& p, const std::string& path) {
+    wait_for_decoding_ahead(p);
+    for (auto file = p.decoded_ahead.begin(); file != p.decoded_ahead.end(); ++file)
+        if (file->path == path) {
+            std::optional<DecodedAhead> taken(std::move(*file));
+            p.decoded_ahead.erase(file);
+            return taken;
+        }
+    return std::nullopt;
+}
+
+void stop_decoding_ahead(Platform& p) {
+    wait_for_decoding_ahead(p);
+    p.decoded_ahead.clear();
+    p.ahead_paths.clear();
+}
+
 }  // namespace sdl
 
-namespace {
-
-}  // namespace
+void decode_ahead(Platform& p, std::vector<std::string> paths) {
+    p.ahead_paths = std::move(paths);
+}
 
 namespace sdl {
+
+KeptPixels keep_pixels(Platform& p, SurfacePtr surface, SDL_Texture* texture) {
+    Uint32 format = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    if (!p.keeps_pixels || !surface || !texture || SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0 ||
+        surface->format->format != format || SDL_GetTextureBlendMode(texture, &blend) != 0)
+        return keep_pixels(p, surface.get(), texture);
+    // Already in the texture's format: a whole screen's width of title picture is not copied again.
+    KeptPixels kept;
+    kept.surface = KeptSurfacePtr(surface.release(), {&p.bin});
+    SDL_SetSurfaceBlendMode(kept.surface.get(), blend);
+    SDL_SetSurfaceRLE(kept.surface.get(), 0);
+    kept.serial = p.next_pixels_serial++;
+    return kept;
+}
 
 KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) {
     KeptPixels kept;
@@ -131,14 +196,23 @@ KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) 
 
 namespace {
 
-// Decodes a file into a texture of the renderer; null with the reason when it cannot.
+// Decodes a file into a texture of the renderer, or makes one from the file as decoded ahead;
+// null with the reason when it cannot.
 sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& height, std::string& error,
-                       sdl::KeptPixels* pixels = nullptr) {
+                       sdl::KeptPixels* pixels = nullptr, std::optional<sdl::DecodedAhead> ahead = std::nullopt) {
     if (!p.renderer) {
         error = "there is no window to draw in";
         return nullptr;
     }
-    const sdl::SurfacePtr surface = sdl::load_surface(path, error);
+    sdl::SurfacePtr surface;
+    if (ahead) {
+        surface = std::move(ahead->surface);
+        error = ahead->error;
+    } else {
+        // SDL_image is used by one thread at a time.
+        sdl::wait_for_decoding_ahead(p);
+        surface = sdl::load_surface(path, error);
+    }
     if (!surface) return nullptr;
     sdl::TexturePtr texture(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()), {&p.bin});
     if (!texture) {
@@ -148,7 +222,7 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
     sdl::texture_changed(p, texture.get());
     width = surface->w;
     height = surface->h;
-    if (pixels) *pixels = sdl::keep_pixels(p, surface.get(), texture.get());
+    if (pixels) *pixels = sdl::keep_pixels(p, std::move(surface), texture.get());
     return texture;
 }
 
@@ -209,7 +283,10 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     if (fresh || entry.file_size != stamp->size || entry.modified_ns != stamp->modified_ns) {
         // A file that does not decode is kept as such too, until it changes.
         std::string reason;
-        entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels);
+        // Decoded ahead from the file as it still is, or decoded now.
+        std::optional<sdl::DecodedAhead> ahead = sdl::take_decoded(p, path);
+        if (ahead && ahead->stamp != stamp) ahead.reset();
+        entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels, std::move(ahead));
         entry.file_size = stamp->size;
         entry.modified_ns = stamp->modified_ns;
     }

@@ -15,15 +15,14 @@ namespace platform {
 Platform::~Platform() {
     handover.stop();  // it may be sending the window's picture
     // Everything made with a library goes before that library is shut down.
-    if (mixer_open) Mix_HaltMusic();
+    if (mixer_open) sdl::mixer_library().halt_music();
     music.reset();
     effects.clear();
-    if (mixer_open) Mix_CloseAudio();
+    if (mixer_open) sdl::mixer_library().close_audio();
     limiter.reset();
-    if (audio_started) {
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    }
+    if (const sdl::MixerLibrary* mixer = sdl::loaded_mixer_library()) mixer->quit();
+    if (audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    sdl::stop_decoding_ahead(*this);
     texts.clear();
     fonts.clear();
     if (text_started) TTF_Quit();
@@ -63,22 +62,27 @@ std::string application_folder(Platform&) {
 }
 
 bool init_video(Platform& p, std::string& error) {
+    // SDL_image first, so the pictures of the first frame can be decoded while SDL's video starts
+    // (its failure is told after SDL's own, as before).
+    std::string image_error;
+    if (!p.image_started) {
+        const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
+        if ((IMG_Init(wanted) & wanted) == wanted)
+            p.image_started = true;
+        else
+            image_error = IMG_GetError();
+    }
     if (!p.sdl_started) {
-        // The probe runs beside this process's own start-up.
+        // The probe runs beside this process's own start-up; it is forked before any thread starts.
         if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr) sdl::start_opengl_probe();
+        if (p.image_started) sdl::start_decoding_ahead(p);
         if (!sdl::start_video_on_display(error)) return false;
         p.sdl_started = true;
         sdl::watch_for_endings();
-        // Without pads the game is still whole, so a failure here is not passed on.
-        SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
     if (!p.image_started) {
-        const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
-        if ((IMG_Init(wanted) & wanted) != wanted) {
-            error = IMG_GetError();
-            return false;
-        }
-        p.image_started = true;
+        error = image_error;
+        return false;
     }
     return true;
 }
@@ -216,7 +220,9 @@ bool apply_window_icon(Platform& p, std::string& error) {
         error = "there is no window";
         return false;
     }
-    const sdl::SurfacePtr icon = sdl::load_surface(p.icon_path, error);
+    std::optional<sdl::DecodedAhead> ahead = sdl::take_decoded(p, p.icon_path);
+    if (ahead) error = ahead->error;
+    const sdl::SurfacePtr icon = ahead ? std::move(ahead->surface) : sdl::load_surface(p.icon_path, error);
     if (!icon) return false;
     SDL_SetWindowIcon(p.window.get(), icon.get());
     return true;

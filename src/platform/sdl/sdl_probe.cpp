@@ -14,7 +14,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <thread>
 
@@ -23,6 +25,7 @@
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 #include <X11/Xlib.h>
+#include <xcb/xcb.h>
 #endif
 
 namespace platform::sdl {
@@ -74,7 +77,9 @@ constexpr int FIRST_WAIT_MS = 30;
 }  // namespace
 
 bool start_video_on_display(std::string& error) {
-    constexpr Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER;
+    // No SDL_INIT_TIMER: the game keeps its own time with the performance counter, and SDL's
+    // timer thread costs a few milliseconds at start.
+    constexpr Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
     // A driver the player chose by hand is kept, whatever it is.
     const bool chosen = is_set("SDL_VIDEODRIVER");
     // Nothing to wait for when no display is named at all.
@@ -139,14 +144,25 @@ bool x_server_lacks_direct_rendering() {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (!is_set("DISPLAY") || is_set("WAYLAND_DISPLAY") || (chosen && *chosen && std::string_view(chosen) != "x11"))
         return false;
-    Display* display = XOpenDisplay(nullptr);
-    if (!display) return false;
-    int opcode = 0, event = 0, error = 0;
-    bool direct = false;
-    for (const char* name : {"DRI3", "DRI2", "NV-GLX"})
-        direct = direct || XQueryExtension(display, name, &opcode, &event, &error);
-    XCloseDisplay(display);
-    return !direct;
+    // Asked through XCB: a connection and one round trip, where Xlib's own start costs a millisecond.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return false;
+    }
+    const char* const names[] = {"DRI3", "DRI2", "NV-GLX"};
+    xcb_query_extension_cookie_t asked[3];
+    for (int i = 0; i < 3; ++i)
+        asked[i] = xcb_query_extension(connection, static_cast<std::uint16_t>(std::strlen(names[i])), names[i]);
+    bool direct = false, answered = true;
+    for (const xcb_query_extension_cookie_t& cookie : asked) {
+        xcb_query_extension_reply_t* reply = xcb_query_extension_reply(connection, cookie, nullptr);
+        if (!reply) answered = false;
+        direct = direct || (reply && reply->present);
+        std::free(reply);
+    }
+    xcb_disconnect(connection);
+    return answered && !direct;
 #else
     return false;
 #endif

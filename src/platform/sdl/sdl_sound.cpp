@@ -1,9 +1,70 @@
 // Sound: effects by handle on the mixer's channels, and the one music player.
 
+#include <dlfcn.h>
+
 #include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
+
+namespace sdl {
+
+namespace {
+
+MixerLibrary loaded_mixer;
+bool mixer_loaded = false;
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function, std::string& error) {
+    function = reinterpret_cast<Function>(::dlsym(library, name));
+    if (!function) error = std::string("SDL_mixer has no ") + name;
+    return function != nullptr;
+}
+
+}  // namespace
+
+const MixerLibrary* open_mixer_library(std::string& error) {
+    if (mixer_loaded) return &loaded_mixer;
+    // Kept open for the rest of the process: its audio thread may still run at exit.
+    void* library = ::dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        const char* reason = ::dlerror();
+        error = std::string("cannot open SDL_mixer: ") + (reason ? reason : "unknown reason");
+        return nullptr;
+    }
+    MixerLibrary m;
+    if (!find(library, "Mix_OpenAudioDevice", m.open_audio_device, error) ||
+        !find(library, "Mix_QuerySpec", m.query_spec, error) || !find(library, "Mix_SetPostMix", m.set_post_mix, error) ||
+        !find(library, "Mix_CloseAudio", m.close_audio, error) || !find(library, "Mix_Quit", m.quit, error) ||
+        !find(library, "Mix_LoadWAV_RW", m.load_wav_rw, error) || !find(library, "Mix_FreeChunk", m.free_chunk, error) ||
+        !find(library, "Mix_PlayChannel", m.play_channel, error) ||
+        !find(library, "Mix_LoadMUS_RW", m.load_mus_rw, error) || !find(library, "Mix_FreeMusic", m.free_music, error) ||
+        !find(library, "Mix_PlayMusic", m.play_music, error) || !find(library, "Mix_HaltMusic", m.halt_music, error))
+        return nullptr;
+    loaded_mixer = m;
+    mixer_loaded = true;
+    return &loaded_mixer;
+}
+
+const MixerLibrary* loaded_mixer_library() {
+    return mixer_loaded ? &loaded_mixer : nullptr;
+}
+
+const MixerLibrary& mixer_library() {
+    return loaded_mixer;
+}
+
+// Chunks and tracks exist only once the library is open.
+void free_chunk(Mix_Chunk* chunk) {
+    loaded_mixer.free_chunk(chunk);
+}
+
+void free_music(Mix_Music* music) {
+    loaded_mixer.free_music(music);
+}
+
+}  // namespace sdl
+
 namespace {
 
 constexpr int MIX_RATE = 44100, OUT_CHANNELS = 2;  // the mixer may pick another rate, not these channels
@@ -27,18 +88,20 @@ bool init_audio(Platform& p, std::string& error) {
         }
         p.audio_started = true;
     }
+    const sdl::MixerLibrary* mixer = sdl::open_mixer_library(error);
+    if (!mixer) return false;
     // Mixed in float, which the mixer sums without clipping; SDL converts to whatever the device takes.
     // The format may not change, so the limiter always sees float stereo.
-    if (Mix_OpenAudioDevice(MIX_RATE, AUDIO_F32SYS, OUT_CHANNELS, 1024, nullptr, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) !=
-        0) {
+    if (mixer->open_audio_device(MIX_RATE, AUDIO_F32SYS, OUT_CHANNELS, 1024, nullptr,
+                                 SDL_AUDIO_ALLOW_FREQUENCY_CHANGE) != 0) {
         error = Mix_GetError();
         return false;
     }
     p.mixer_open = true;
     int rate = MIX_RATE;
-    Mix_QuerySpec(&rate, nullptr, nullptr);
+    mixer->query_spec(&rate, nullptr, nullptr);
     p.limiter = std::make_unique<Limiter>(rate, OUT_CHANNELS);
-    Mix_SetPostMix(limit_output, p.limiter.get());
+    mixer->set_post_mix(limit_output, p.limiter.get());
     return true;
 }
 
@@ -55,7 +118,7 @@ std::optional<Effect> load_effect(Platform& p, const std::string& path, std::str
         error = SDL_GetError();
         return std::nullopt;
     }
-    sdl::ChunkPtr chunk(Mix_LoadWAV_RW(file, 0));
+    sdl::ChunkPtr chunk(sdl::mixer_library().load_wav_rw(file, 0));
     SDL_RWclose(file);
     if (!chunk) {
         error = Mix_GetError();
@@ -68,7 +131,7 @@ std::optional<Effect> load_effect(Platform& p, const std::string& path, std::str
 void play_effect(Platform& p, Effect effect) {
     if (!p.mixer_open || effect.id < 1 || static_cast<std::size_t>(effect.id) > p.effects.size()) return;
     // With every channel busy the effect is simply not heard.
-    Mix_PlayChannel(-1, p.effects[static_cast<std::size_t>(effect.id - 1)].get(), 0);
+    sdl::mixer_library().play_channel(-1, p.effects[static_cast<std::size_t>(effect.id - 1)].get(), 0);
 }
 
 bool load_music(Platform& p, const std::string& path, std::string& error) {
@@ -76,7 +139,7 @@ bool load_music(Platform& p, const std::string& path, std::string& error) {
         error = "the sound system is not started";
         return false;
     }
-    Mix_HaltMusic();
+    sdl::mixer_library().halt_music();
     p.music.reset();
     p.music_bytes.clear();
     // The mixer streams the track while it plays: from the checked bytes, never from the file,
@@ -87,7 +150,7 @@ bool load_music(Platform& p, const std::string& path, std::string& error) {
         error = SDL_GetError();
         return false;
     }
-    p.music.reset(Mix_LoadMUS_RW(memory, 1));
+    p.music.reset(sdl::mixer_library().load_mus_rw(memory, 1));
     if (!p.music) {
         error = Mix_GetError();
         p.music_bytes.clear();
@@ -102,7 +165,7 @@ void play_music(Platform& p, const std::string& path) {
         say(p, "Could not play music " + path + ": " + error);
         return;
     }
-    if (Mix_PlayMusic(p.music.get(), -1) != 0) say(p, "Could not play music " + path + ": " + Mix_GetError());
+    if (sdl::mixer_library().play_music(p.music.get(), -1) != 0) say(p, "Could not play music " + path + ": " + Mix_GetError());
 }
 
 }  // namespace platform

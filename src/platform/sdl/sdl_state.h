@@ -14,12 +14,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/common/draw_budget.h"
 #include "platform/common/limiter.h"
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 namespace platform::sdl {
 
@@ -73,8 +75,34 @@ struct BinDeleter {
 using TexturePtr = std::unique_ptr<SDL_Texture, BinDeleter<SDL_Texture, SDL_DestroyTexture>>;
 using KeptSurfacePtr = std::unique_ptr<SDL_Surface, BinDeleter<SDL_Surface, SDL_FreeSurface>>;
 using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_Font, TTF_CloseFont>>;
-using ChunkPtr = std::unique_ptr<Mix_Chunk, Deleter<Mix_Chunk, Mix_FreeChunk>>;
-using MusicPtr = std::unique_ptr<Mix_Music, Deleter<Mix_Music, Mix_FreeMusic>>;
+
+// SDL_mixer is opened when the sound system starts, not linked: it and the codec libraries it
+// brings cost a few milliseconds at exec, before the first picture could be shown. Its functions
+// through this table, filled once it is open.
+struct MixerLibrary {
+    decltype(&Mix_OpenAudioDevice) open_audio_device = nullptr;
+    decltype(&Mix_QuerySpec) query_spec = nullptr;
+    decltype(&Mix_SetPostMix) set_post_mix = nullptr;
+    decltype(&Mix_CloseAudio) close_audio = nullptr;
+    decltype(&Mix_Quit) quit = nullptr;
+    decltype(&Mix_LoadWAV_RW) load_wav_rw = nullptr;
+    decltype(&Mix_FreeChunk) free_chunk = nullptr;
+    decltype(&Mix_PlayChannel) play_channel = nullptr;
+    decltype(&Mix_LoadMUS_RW) load_mus_rw = nullptr;
+    decltype(&Mix_FreeMusic) free_music = nullptr;
+    decltype(&Mix_PlayMusic) play_music = nullptr;
+    decltype(&Mix_HaltMusic) halt_music = nullptr;
+};
+// The library, opened on first use; null with the reason when it cannot be.
+const MixerLibrary* open_mixer_library(std::string& error);
+// The library when it is open, else null.
+const MixerLibrary* loaded_mixer_library();
+// Only once open_mixer_library has succeeded.
+const MixerLibrary& mixer_library();
+void free_chunk(Mix_Chunk* chunk);
+void free_music(Mix_Music* music);
+using ChunkPtr = std::unique_ptr<Mix_Chunk, Deleter<Mix_Chunk, free_chunk>>;
+using MusicPtr = std::unique_ptr<Mix_Music, Deleter<Mix_Music, free_music>>;
 using ControllerPtr = std::unique_ptr<SDL_GameController, Deleter<SDL_GameController, SDL_GameControllerClose>>;
 
 // Lets string maps be searched with a string_view, so a lookup allocates nothing.
@@ -161,6 +189,26 @@ SurfacePtr load_surface(const std::string& path, std::string& error);
 // A copy of a texture's pixels for the block composer, made from the surface it was made from;
 // empty where the platform composes no frames.
 KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture);
+// The same from a surface no longer needed: kept as it is when it is in the texture's format.
+KeptPixels keep_pixels(Platform& p, SurfacePtr surface, SDL_Texture* texture);
+
+// A picture file decoded on the start-up thread (decode_ahead): the file's stamp before it was
+// read, and the picture or the reason it could not be decoded.
+struct DecodedAhead {
+    std::string path;
+    std::optional<posix::FileStamp> stamp;
+    SurfacePtr surface;
+    std::string error;
+};
+// Starts the thread for the paths given to decode_ahead, if any.
+void start_decoding_ahead(Platform& p);
+// Waits until that thread is done, if it runs.
+void wait_for_decoding_ahead(Platform& p);
+// The path's picture from that thread, once it is done; nothing when it was not asked for or is
+// taken already.
+std::optional<DecodedAhead> take_decoded(Platform& p, const std::string& path);
+// Waits for the thread and lets go of whatever was not taken.
+void stop_decoding_ahead(Platform& p);
 
 // Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
@@ -432,6 +480,10 @@ struct PictureRoom {
     std::vector<std::pair<int, int>> frame_spans;
 
     std::string picture_root;
+    // decode_ahead's paths; its thread, which alone writes `decoded_ahead` until it is joined.
+    std::vector<std::string> ahead_paths;
+    std::thread ahead_worker;
+    std::vector<DecodedAhead> decoded_ahead;
     std::unordered_map<std::string, Picture, StringHash, std::equal_to<>> pictures;
     std::unordered_map<std::string, PictureFile, StringHash, std::equal_to<>> picture_files;
 };
