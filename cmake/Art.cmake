@@ -66,6 +66,13 @@ foreach(ff_line IN LISTS ff_art_lines)
       COMMAND "${FF_IM_CONVERT}" "${ff_tmp}" -background "#203040" -flatten -strip -quality 90 "${ff_out}"
       DEPENDS "${ff_svg}"
       COMMENT "Drawing images/${ff_name}" VERBATIM)
+    # A JPEG is the title picture, a whole screen wide: its pixels baked beside it spare start-up
+    # the decoding (the game checks they were baked from the file as it is).
+    add_custom_command(OUTPUT "${ff_out}.pixels"
+      COMMAND ff_bake_picture "${ff_out}"
+      DEPENDS "${ff_out}" ff_bake_picture
+      COMMENT "Baking images/${ff_name}.pixels" VERBATIM)
+    list(APPEND FF_ART_OUTPUTS "${ff_out}.pixels")
   else()
     message(FATAL_ERROR "pictures.txt:${ff_art_line_no}: ${ff_name}: only .png and .jpg pictures are rendered")
   endif()

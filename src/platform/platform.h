@@ -94,10 +94,6 @@ std::optional<Size> display_size(Platform& p, std::string& error);
 bool open_window(Platform& p, Size size, std::string& error);
 // The icon file the window should carry; an empty path means none.
 void set_icon_path(Platform& p, const std::string& path);
-// Picture files the first frame needs (the title picture by its path, the icon): init_video
-// decodes them beside the video system's start, and each is taken from there at its first use.
-// Nothing is said here; a file that cannot be decoded is reported where it is used, as ever.
-void decode_ahead(Platform& p, std::vector<std::string> paths);
 bool apply_window_icon(Platform& p, std::string& error);
 // Switches the window to full screen at its size; false when the switch failed.
 bool switch_to_fullscreen(Platform& p);

@@ -96,14 +96,9 @@ std::optional<int> run_start_up_steps(GameState& state) {
     // 2. The data folders.
     if (!check_required_folders(state)) return 1;
 
-    // 3. The window icon, as an absolute path, when there is one. It and the title picture are
-    // decoded while the video system starts.
-    std::vector<std::string> first_frame_pictures{TITLE_PICTURE};
-    if (platform::entry_kind(p, ICON_FILE) != platform::EntryKind::missing) {
+    // 3. The window icon, as an absolute path, when there is one.
+    if (platform::entry_kind(p, ICON_FILE) != platform::EntryKind::missing)
         platform::set_icon_path(p, platform::working_directory(p) + "/" + ICON_FILE);
-        first_frame_pictures.push_back(platform::working_directory(p) + "/" + ICON_FILE);
-    }
-    platform::decode_ahead(p, std::move(first_frame_pictures));
 
     // 4. and 5. The frame loop, its picture root and the display's size.
     std::string error;

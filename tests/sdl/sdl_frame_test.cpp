@@ -6,16 +6,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_state.h"
 
 namespace {
 
 constexpr platform::Color RED{200, 0, 0};
 constexpr platform::Color BLUE{0, 0, 200};
 constexpr platform::Color GREEN{0, 200, 0};
+constexpr platform::Color GREY{80, 80, 80};
 
 struct Screen : testing::Test {
     platform::SdlPlatformPtr io = platform::make_sdl_platform();
@@ -147,9 +153,10 @@ TEST_F(Screen, PicturesLetGoOfBeforeTheFrameIsShownAreStillDrawnInIt) {
         EXPECT_EQ(pixel(x, y), rgb) << x << "," << y;
 }
 
-// Pictures decoded ahead, while the video starts, are the files as they are at their first use.
-struct DecodedAhead : Screen {
-    std::string title, icon;
+// Pixels baked by the build beside a picture are taken only when they were baked from the file as
+// it is and are whole; anything else is decoded from the picture itself.
+struct BakedPixels : Screen {
+    std::string picture;
     static void save(const std::string& path, platform::Color color, int side) {
         SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
         ASSERT_NE(surface, nullptr);
@@ -158,51 +165,68 @@ struct DecodedAhead : Screen {
         SDL_FreeSurface(surface);
     }
     void SetUp() override {
-        const std::string stem = testing::TempDir() + "ff_sdl_ahead_test_" +
-                                 testing::UnitTest::GetInstance()->current_test_info()->name();
-        title = stem + "_title.png";
-        icon = stem + "_icon.png";
-        save(title, BLUE, 20);
-        std::FILE* broken = std::fopen(icon.c_str(), "w");
-        ASSERT_NE(broken, nullptr);
-        std::fputs("not a picture", broken);
-        std::fclose(broken);
-        platform::decode_ahead(p, {title, icon});
-        platform::set_icon_path(p, icon);
+        picture = testing::TempDir() + "ff_sdl_baked_test_" +
+                  testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
+        save(picture, BLUE, 20);
+        ASSERT_TRUE(platform::sdl::bake_picture(picture, error)) << error;
         Screen::SetUp();
     }
     void TearDown() override {
-        std::remove(title.c_str());
-        std::remove(icon.c_str());
+        std::remove(picture.c_str());
+        std::remove(platform::sdl::baked_path(picture).c_str());
         Screen::TearDown();
+    }
+    // The baked file's bytes, to change them.
+    std::string baked() {
+        std::ifstream in(platform::sdl::baked_path(picture), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    void bake(const std::string& bytes) {
+        std::ofstream(platform::sdl::baked_path(picture), std::ios::binary | std::ios::trunc) << bytes;
     }
 };
 
-TEST_F(DecodedAhead, ThePictureAsDecoded) {
-    ASSERT_EQ(platform::load_picture_file(p, title), (platform::Size{20, 20}));
-    platform::fill_screen(p, RED);
-    platform::draw_picture_file(p, title, 10, 10);
-    EXPECT_EQ(pixel(15, 15), 0x0000C8u);
-    EXPECT_EQ(pixel(30, 30), 0xC80000u);
-}
-
-TEST_F(DecodedAhead, AFileChangedSinceIsDecodedAgain) {
-    platform::apply_window_icon(p, error);  // the decoding is done once anything of it is used
-    save(title, GREEN, 30);
-    ASSERT_EQ(platform::load_picture_file(p, title), (platform::Size{30, 30}));
-    platform::fill_screen(p, RED);
-    platform::draw_picture_file(p, title, 10, 10);
-    EXPECT_EQ(pixel(35, 35), 0x00C800u);
-}
-
-TEST_F(DecodedAhead, AFileGoneSinceIsNoPicture) {
-    std::remove(title.c_str());
-    EXPECT_FALSE(platform::load_picture_file(p, title));
-}
-
-TEST_F(DecodedAhead, AFileThatDidNotDecodeGivesItsReasonWhereItIsUsed) {
-    EXPECT_FALSE(platform::apply_window_icon(p, error));
-    EXPECT_EQ(error, "not a PNG or JPEG picture");
+TEST_F(BakedPixels, AreTakenOnlyWhenBakedFromTheFileAsItIs) {
+    static constexpr std::size_t HEADER = 40;
+    static constexpr Uint32 GREEN_ARGB = 0xFF00C800;
+    // The baked pixels painted green behind the picture's back: green on screen means they were taken.
+    const auto painted = [](std::string bytes) {
+        for (std::size_t at = HEADER; at + 4 <= bytes.size(); at += 4) std::memcpy(&bytes[at], &GREEN_ARGB, 4);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(BakedPixels&)> change;
+        platform::Size size;
+        Uint32 seen;
+    };
+    const std::vector<Case> cases{
+        {"baked from this file", [&](BakedPixels& t) { t.bake(painted(t.baked())); }, {20, 20}, 0x00C800u},
+        {"the file changed since", [](BakedPixels& t) { save(t.picture, RED, 30); }, {30, 30}, 0xC80000u},
+        {"cut short", [&](BakedPixels& t) { t.bake(painted(t.baked()).substr(0, HEADER + 20 * 20 * 4 - 1)); }, {20, 20},
+         0x0000C8u},
+        {"a width past any picture's",
+         [&](BakedPixels& t) {
+             std::string bytes = painted(t.baked());
+             const std::uint32_t wide = 1u << 20;
+             std::memcpy(&bytes[8], &wide, 4);
+             t.bake(bytes);
+         },
+         {20, 20}, 0x0000C8u},
+        {"not baked pixels at all", [](BakedPixels& t) { t.bake(std::string(HEADER + 1600, 'x')); }, {20, 20}, 0x0000C8u},
+    };
+    const std::string original = baked();
+    for (const Case& c : cases) {
+        save(picture, BLUE, 20);
+        bake(original);
+        c.change(*this);
+        ASSERT_TRUE(platform::open_window(p, size, error)) << error;  // a new window forgets every picture
+        EXPECT_EQ(platform::load_picture_file(p, picture), c.size) << c.what;
+        platform::fill_screen(p, GREY);
+        platform::draw_picture_file(p, picture, 10, 10);
+        EXPECT_EQ(pixel(15, 15), c.seen) << c.what;
+        EXPECT_EQ(pixel(5, 5), 0x505050u) << c.what;
+    }
 }
 
 // A screen larger than the cache, where the layers are copied from blocks shared between them.

@@ -101,6 +101,72 @@ bool read_file(const std::string& path, std::size_t limit, std::string& bytes, s
     return true;
 }
 
+OpenFile::~OpenFile() {
+    if (fd >= 0) ::close(fd);
+}
+
+bool open_file(const std::string& path, OpenFile& file, std::string& reason) {
+    Fd opened;
+    struct stat info {};
+    if (!open_regular(path, opened, info, reason)) return false;
+    if (file.fd >= 0) ::close(file.fd);
+    file.fd = opened.fd;
+    opened.fd = -1;
+    file.size = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+bool read_exactly(const OpenFile& file, void* to, std::size_t count, std::string& reason) {
+    char* at = static_cast<char*>(to);
+    while (count > 0) {
+        const ssize_t got = ::read(file.fd, at, count);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            reason = got < 0 ? std::strerror(errno) : "the file ends too soon";
+            return false;
+        }
+        at += got;
+        count -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool write_all(int fd, std::string_view bytes, std::string& reason) {
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            reason = n < 0 ? std::strerror(errno) : "nothing was written";
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string& reason) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    // Put together piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + string.
+    std::string temporary = folder;
+    if (slash == std::string::npos) temporary += '/';
+    temporary += '.';
+    temporary += slash == std::string::npos ? path : path.substr(slash + 1);
+    temporary += ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    bool written = ::fchmod(fd, 0644) == 0 || (reason = std::strerror(errno), false);
+    written = written && write_all(fd, bytes, reason);
+    written = written && (::fsync(fd) == 0 || (reason = std::strerror(errno), false));
+    written = (::close(fd) == 0 || (reason = std::strerror(errno), false)) && written;
+    written = written && (::rename(temporary.c_str(), path.c_str()) == 0 || (reason = std::strerror(errno), false));
+    if (!written) ::unlink(temporary.c_str());
+    return written;
+}
+
 bool check_file(const std::string& path, std::string& reason) {
     Fd file;
     struct stat info {};

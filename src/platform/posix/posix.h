@@ -21,6 +21,25 @@ void guard_standard_streams();
 // Reads a whole regular file of at most `limit` bytes (links followed). False with a reason a
 // person can read: the system's own ("Permission denied"), or "not a regular file", or the limit.
 bool read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string& reason);
+// A regular file opened the same safe way, to be read in parts: its descriptor (closed with the
+// object) and size, or the reason it cannot be read.
+struct OpenFile {
+    int fd = -1;
+    std::uint64_t size = 0;
+    OpenFile() = default;
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    ~OpenFile();
+};
+bool open_file(const std::string& path, OpenFile& file, std::string& reason);
+// Reads exactly `count` bytes from the file's current place into `to`; false with the reason (a
+// file that ends before them included).
+bool read_exactly(const OpenFile& file, void* to, std::size_t count, std::string& reason);
+// Writes all of `bytes` to an open descriptor; false with the system's reason.
+bool write_all(int fd, std::string_view bytes, std::string& reason);
+// Writes a regular file whole or not at all: to a temporary file beside it, renamed into place
+// once complete, so a full disk leaves the older file as it was. False with the system's reason.
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string& reason);
 // Whether the file opens the same safe way, without reading it.
 bool check_file(const std::string& path, std::string& reason);
 

@@ -73,6 +73,11 @@ namespace sdl {
 SurfacePtr load_surface(const std::string& path, std::string& error) {
     std::string bytes;
     if (!posix::read_file(path, PICTURE_FILE_LIMIT, bytes, error)) return nullptr;
+    if (SurfacePtr baked = read_baked(path, bytes)) return baked;
+    return decode_picture(bytes, error);
+}
+
+SurfacePtr decode_picture(std::string_view bytes, std::string& error) {
     if (bytes.empty()) {
         error = "the file is empty";
         return nullptr;
@@ -101,64 +106,6 @@ SurfacePtr load_surface(const std::string& path, std::string& error) {
     }
     return surface;
 }
-
-void start_decoding_ahead(Platform& p) {
-    if (p.ahead_paths.empty() || p.ahead_worker.joinable()) return;
-    p.decoded_ahead.clear();
-    for (std::string& path : p.ahead_paths) p.decoded_ahead.push_back({std::move(path), std::nullopt, nullptr, {}});
-    p.ahead_paths.clear();
-    // Only the thread touches the list until it is joined.
-    p.ahead_worker = std::thread([list = &p.decoded_ahead] {
-        for (DecodedAhead& file : *list) {
-            try {
-                file.stamp = posix::file_stamp(file.path);
-                file.surface = load_surface(file.path, file.error);
-                if (!file.surface) continue;
-                // In the format the texture will take (one with alpha only where the picture has
-                // any), so the window's thread only copies it.
-                const bool alpha = file.surface->format->Amask != 0 || SDL_HasColorKey(file.surface.get());
-                SurfacePtr converted(SDL_ConvertSurfaceFormat(
-                    file.surface.get(), alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888, 0));
-                if (converted) file.surface = std::move(converted);
-            } catch (const std::bad_alloc&) {
-                // Decoded again where it is used, which reports it as ever.
-                file.surface.reset();
-                file.stamp.reset();
-                file.error.clear();
-                file.path.clear();
-            }
-        }
-    });
-}
-
-void wait_for_decoding_ahead(Platform& p) {
-    if (p.ahead_worker.joinable()) p.ahead_worker.join();
-}
-
-std::optional<DecodedAhead> take_decoded(Platform& p, const std::string& path) {
-    wait_for_decoding_ahead(p);
-    for (auto file = p.decoded_ahead.begin(); file != p.decoded_ahead.end(); ++file)
-        if (file->path == path) {
-            std::optional<DecodedAhead> taken(std::move(*file));
-            p.decoded_ahead.erase(file);
-            return taken;
-        }
-    return std::nullopt;
-}
-
-void stop_decoding_ahead(Platform& p) {
-    wait_for_decoding_ahead(p);
-    p.decoded_ahead.clear();
-    p.ahead_paths.clear();
-}
-
-}  // namespace sdl
-
-void decode_ahead(Platform& p, std::vector<std::string> paths) {
-    p.ahead_paths = std::move(paths);
-}
-
-namespace sdl {
 
 KeptPixels keep_pixels(Platform& p, SurfacePtr surface, SDL_Texture* texture) {
     Uint32 format = 0;
@@ -196,23 +143,14 @@ KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) 
 
 namespace {
 
-// Decodes a file into a texture of the renderer, or makes one from the file as decoded ahead;
-// null with the reason when it cannot.
+// Decodes a file into a texture of the renderer; null with the reason when it cannot.
 sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& height, std::string& error,
-                       sdl::KeptPixels* pixels = nullptr, std::optional<sdl::DecodedAhead> ahead = std::nullopt) {
+                       sdl::KeptPixels* pixels = nullptr) {
     if (!p.renderer) {
         error = "there is no window to draw in";
         return nullptr;
     }
-    sdl::SurfacePtr surface;
-    if (ahead) {
-        surface = std::move(ahead->surface);
-        error = ahead->error;
-    } else {
-        // SDL_image is used by one thread at a time.
-        sdl::wait_for_decoding_ahead(p);
-        surface = sdl::load_surface(path, error);
-    }
+    sdl::SurfacePtr surface = sdl::load_surface(path, error);
     if (!surface) return nullptr;
     sdl::TexturePtr texture(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()), {&p.bin});
     if (!texture) {
@@ -283,10 +221,7 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     if (fresh || entry.file_size != stamp->size || entry.modified_ns != stamp->modified_ns) {
         // A file that does not decode is kept as such too, until it changes.
         std::string reason;
-        // Decoded ahead from the file as it still is, or decoded now.
-        std::optional<sdl::DecodedAhead> ahead = sdl::take_decoded(p, path);
-        if (ahead && ahead->stamp != stamp) ahead.reset();
-        entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels, std::move(ahead));
+        entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels);
         entry.file_size = stamp->size;
         entry.modified_ns = stamp->modified_ns;
     }

@@ -22,7 +22,6 @@ Platform::~Platform() {
     limiter.reset();
     if (const sdl::MixerLibrary* mixer = sdl::loaded_mixer_library()) mixer->quit();
     if (audio_started) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    sdl::stop_decoding_ahead(*this);
     texts.clear();
     fonts.clear();
     if (text_started) TTF_Quit();
@@ -62,8 +61,7 @@ std::string application_folder(Platform&) {
 }
 
 bool init_video(Platform& p, std::string& error) {
-    // SDL_image first, so the pictures of the first frame can be decoded while SDL's video starts
-    // (its failure is told after SDL's own, as before).
+    // SDL_image's failure is told after SDL's own.
     std::string image_error;
     if (!p.image_started) {
         const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
@@ -75,7 +73,6 @@ bool init_video(Platform& p, std::string& error) {
     if (!p.sdl_started) {
         // The probe runs beside this process's own start-up; it is forked before any thread starts.
         if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr) sdl::start_opengl_probe();
-        if (p.image_started) sdl::start_decoding_ahead(p);
         if (!sdl::start_video_on_display(error)) return false;
         p.sdl_started = true;
         sdl::watch_for_endings();
@@ -220,9 +217,7 @@ bool apply_window_icon(Platform& p, std::string& error) {
         error = "there is no window";
         return false;
     }
-    std::optional<sdl::DecodedAhead> ahead = sdl::take_decoded(p, p.icon_path);
-    if (ahead) error = ahead->error;
-    const sdl::SurfacePtr icon = ahead ? std::move(ahead->surface) : sdl::load_surface(p.icon_path, error);
+    const sdl::SurfacePtr icon = sdl::load_surface(p.icon_path, error);
     if (!icon) return false;
     SDL_SetWindowIcon(p.window.get(), icon.get());
     return true;

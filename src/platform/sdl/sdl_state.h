@@ -183,32 +183,31 @@ inline constexpr std::size_t TRACK_FILE_LIMIT = std::size_t{64} << 20;
 inline constexpr std::size_t FONT_FILE_LIMIT = std::size_t{32} << 20;
 
 // A picture file decoded, once its header promised a size within the limits; null with the
-// reason when it cannot be.
+// reason when it cannot be. Where the build left the file's pixels baked beside it (see
+// bake_picture) and they were baked from these very bytes, they are taken instead of decoding.
 SurfacePtr load_surface(const std::string& path, std::string& error);
+// The same on a file's bytes, never baked pixels.
+SurfacePtr decode_picture(std::string_view bytes, std::string& error);
+
+// Baked pixels: a picture decoded at build time and written beside it as "<file>.pixels", in the
+// format its texture takes, with the size and a digest of the file it was decoded from. Reading
+// one costs a copy where decoding the title picture costs a tenth of a second's start-up.
+// Layout (this machine's byte order): the 8 bytes "FFPIXEL1", then width, height, SDL pixel
+// format and pitch (4 bytes each), the source's size and FNV-1a digest (8 bytes each), then
+// height rows of pitch bytes.
+std::string baked_path(const std::string& picture);
+// The baked pixels of `picture`, whose file holds `source`; null when there are none, or they
+// were baked from other bytes, or the file is not whole (the picture is decoded then).
+SurfacePtr read_baked(const std::string& picture, std::string_view source);
+// Decodes `picture` and writes its baked pixels beside it (a temporary file, then renamed);
+// false with the reason.
+bool bake_picture(const std::string& picture, std::string& error);
 
 // A copy of a texture's pixels for the block composer, made from the surface it was made from;
 // empty where the platform composes no frames.
 KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture);
 // The same from a surface no longer needed: kept as it is when it is in the texture's format.
 KeptPixels keep_pixels(Platform& p, SurfacePtr surface, SDL_Texture* texture);
-
-// A picture file decoded on the start-up thread (decode_ahead): the file's stamp before it was
-// read, and the picture or the reason it could not be decoded.
-struct DecodedAhead {
-    std::string path;
-    std::optional<posix::FileStamp> stamp;
-    SurfacePtr surface;
-    std::string error;
-};
-// Starts the thread for the paths given to decode_ahead, if any.
-void start_decoding_ahead(Platform& p);
-// Waits until that thread is done, if it runs.
-void wait_for_decoding_ahead(Platform& p);
-// The path's picture from that thread, once it is done; nothing when it was not asked for or is
-// taken already.
-std::optional<DecodedAhead> take_decoded(Platform& p, const std::string& path);
-// Waits for the thread and lets go of whatever was not taken.
-void stop_decoding_ahead(Platform& p);
 
 // Beyond this many rendered texts the cache starts again, so changing texts cannot fill memory.
 inline constexpr std::size_t TEXT_CACHE_LIMIT = 400;
@@ -480,10 +479,6 @@ struct PictureRoom {
     std::vector<std::pair<int, int>> frame_spans;
 
     std::string picture_root;
-    // decode_ahead's paths; its thread, which alone writes `decoded_ahead` until it is joined.
-    std::vector<std::string> ahead_paths;
-    std::thread ahead_worker;
-    std::vector<DecodedAhead> decoded_ahead;
     std::unordered_map<std::string, Picture, StringHash, std::equal_to<>> pictures;
     std::unordered_map<std::string, PictureFile, StringHash, std::equal_to<>> picture_files;
 };

@@ -39,20 +39,6 @@ bool read_number(const std::string& text, long& value) {
     return value > 0 && value <= 1'000'000'000'000;
 }
 
-// Writes all of `bytes` to `fd`; false with the system's reason when it cannot.
-bool write_all(int fd, const std::string& bytes, std::string& reason) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            reason = n < 0 ? std::strerror(errno) : "nothing was written";
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // The run is written whole or not at all: to a temporary file beside it, renamed into place once
 // complete, so a full disk leaves an older run as it was. Something that is not a regular file
 // (a terminal, /dev/stdout) is written to as it is, never replaced.
@@ -66,29 +52,11 @@ bool write_run(const std::string& path, const std::string& bytes, std::string& r
             return false;
         }
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        const bool written = write_all(fd, bytes, reason);
+        const bool written = platform::posix::write_all(fd, bytes, reason);
         ::close(fd);
         return written;
     }
-    const std::filesystem::path target(path);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    // Put together piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + string.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".XXXXXX";
-    std::string temporary = (folder / name).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    bool written = ::fchmod(fd, 0644) == 0 || (reason = std::strerror(errno), false);
-    written = written && write_all(fd, bytes, reason);
-    written = written && (::fsync(fd) == 0 || (reason = std::strerror(errno), false));
-    written = (::close(fd) == 0 || (reason = std::strerror(errno), false)) && written;
-    written = written && (::rename(temporary.c_str(), path.c_str()) == 0 || (reason = std::strerror(errno), false));
-    if (!written) ::unlink(temporary.c_str());
-    return written;
+    return platform::posix::write_file_whole(path, bytes, reason);
 }
 
 }  // namespace

@@ -1,0 +1,91 @@
+// Baked pixels: the title picture decoded by the build, so that start-up copies it instead of
+// decoding a JPEG of a whole screen's width before the first picture can be shown.
+
+#include <cstdint>
+#include <cstring>
+
+#include "platform/posix/posix.h"
+#include "platform/sdl/sdl_state.h"
+
+namespace platform::sdl {
+
+namespace {
+
+constexpr char MAGIC[8] = {'F', 'F', 'P', 'I', 'X', 'E', 'L', '1'};
+
+struct Header {
+    char magic[8];
+    std::uint32_t width, height, format, pitch;
+    std::uint64_t source_size, source_digest;
+};
+static_assert(sizeof(Header) == 40);
+
+std::uint64_t fnv1a(std::string_view bytes) {
+    std::uint64_t digest = 14695981039346656037ull;
+    for (const char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return digest;
+}
+
+}  // namespace
+
+std::string baked_path(const std::string& picture) {
+    return picture + ".pixels";
+}
+
+SurfacePtr read_baked(const std::string& picture, std::string_view source) {
+    const std::string path = baked_path(picture);
+    // Most pictures have none: one look, no read.
+    if (posix::entry_kind(path) == EntryKind::missing) return nullptr;
+    posix::OpenFile file;
+    std::string reason;
+    Header header{};
+    if (!posix::open_file(path, file, reason) || !posix::read_exactly(file, &header, sizeof header, reason))
+        return nullptr;
+    const bool sane = std::memcmp(header.magic, MAGIC, sizeof MAGIC) == 0 && header.width >= 1 &&
+                      header.height >= 1 && header.width <= static_cast<std::uint32_t>(PICTURE_SIDE_LIMIT) &&
+                      header.height <= static_cast<std::uint32_t>(PICTURE_SIDE_LIMIT) &&
+                      std::uint64_t{header.width} * header.height <= static_cast<std::uint64_t>(PICTURE_PIXEL_LIMIT) &&
+                      (header.format == SDL_PIXELFORMAT_RGB888 || header.format == SDL_PIXELFORMAT_ARGB8888) &&
+                      header.pitch == header.width * 4 &&
+                      file.size == sizeof header + std::uint64_t{header.pitch} * header.height;
+    // Baked from other bytes: the picture was changed after the build, and is decoded.
+    if (!sane || header.source_size != source.size() || header.source_digest != fnv1a(source)) return nullptr;
+    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(header.width), static_cast<int>(header.height),
+                                                      32, header.format));
+    if (!surface || SDL_MUSTLOCK(surface.get()) || static_cast<std::uint32_t>(surface->pitch) != header.pitch)
+        return nullptr;
+    // Straight into the picture: no copy of a whole screen's width on the way.
+    if (!posix::read_exactly(file, surface->pixels, std::size_t{header.pitch} * header.height, reason)) return nullptr;
+    return surface;
+}
+
+bool bake_picture(const std::string& picture, std::string& error) {
+    std::string source;
+    if (!posix::read_file(picture, PICTURE_FILE_LIMIT, source, error)) return false;
+    const SurfacePtr decoded = decode_picture(source, error);
+    if (!decoded) return false;
+    // In the format its texture takes: with alpha only where the picture has any.
+    const bool alpha = decoded->format->Amask != 0 || SDL_HasColorKey(decoded.get());
+    const Uint32 format = alpha ? SDL_PIXELFORMAT_ARGB8888 : SDL_PIXELFORMAT_RGB888;
+    const SurfacePtr pixels(SDL_ConvertSurfaceFormat(decoded.get(), format, 0));
+    if (!pixels) {
+        error = SDL_GetError();
+        return false;
+    }
+    Header header{};
+    std::memcpy(header.magic, MAGIC, sizeof MAGIC);
+    header.width = static_cast<std::uint32_t>(pixels->w);
+    header.height = static_cast<std::uint32_t>(pixels->h);
+    header.format = format;
+    header.pitch = header.width * 4;
+    header.source_size = source.size();
+    header.source_digest = fnv1a(source);
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.reserve(sizeof header + std::size_t{header.pitch} * header.height);
+    for (int y = 0; y < pixels->h; ++y)
+        bytes.append(static_cast<const char*>(pixels->pixels) + static_cast<std::ptrdiff_t>(y) * pixels->pitch,
+                     header.pitch);
+    return posix::write_file_whole(baked_path(picture), bytes, error);
+}
+
+}  // namespace platform::sdl
