@@ -17,7 +17,7 @@ cmake --build --preset ci -j "$jobs"
 
 # The sanitised suites and the fuzzers each build and run while the ci suites run: much of the
 # ci suites' time is the game running at its own pace in a window, and no test counts seconds, so
-# a busy machine only makes them slower. Each one's output is shown once the ci suites are done.
+# a busy machine only makes them slower. Their output is shown once the ci suites are done.
 mkdir -p build
 sanitized_build_log=build/sanitized-build.log
 sanitized_log=build/sanitized.log
@@ -30,13 +30,13 @@ fuzz_log=build/fuzz.log
 scripts/fuzz.sh 20 >"$fuzz_log" 2>&1 &
 fuzz=$!
 
-ctest --preset ci -j "$jobs" || failed+=("tests")
-
-# The package test is mostly dpkg and apt at work on their own files: it runs beside the
-# others, and its output is shown when they are done.
+# The package test is mostly dpkg and apt at work on their own files, and the ci suites never
+# start the installed game: it runs beside them.
 package_log=build/package-test.log
 scripts/package_test.sh build/ci >"$package_log" 2>&1 &
 package=$!
+
+ctest --preset ci -j "$jobs" || failed+=("tests")
 
 echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 if wait "$sanitized"; then status=0; else status=$?; fi
