@@ -51,7 +51,7 @@ fi
 echo "== Fuzzers, briefly"
 # Its build's output only when something failed.
 if wait "$fuzz"; then
-  grep '^fuzz ' "$fuzz_log"
+  grep '^fuzz ' "$fuzz_log" || true
 else
   cat "$fuzz_log"
   failed+=("fuzzing")
