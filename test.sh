@@ -15,35 +15,46 @@ echo "== Build and test (warnings are errors)"
 cmake --preset ci >/dev/null
 cmake --build --preset ci -j "$jobs"
 
-# The sanitised and fuzzing builds compile while the suites run: much of the suites' time is the
-# game running at its own pace in a window, and no test counts seconds, so a busy machine only
-# makes them slower. Their output is shown when they fail.
+# The sanitised suites and the fuzzers each build and run while the ci suites run: much of the
+# ci suites' time is the game running at its own pace in a window, and no test counts seconds, so
+# a busy machine only makes them slower. Their output is shown once the ci suites are done.
 mkdir -p build
-other_builds_log=build/other-builds.log
+sanitized_build_log=build/sanitized-build.log
+sanitized_log=build/sanitized.log
 (
-  cmake --preset asan >/dev/null && cmake --build --preset asan -j "$jobs" &&
-    cmake --preset fuzz >/dev/null && cmake --build build/fuzz --target ff_fuzzers -j "$jobs"
-) >"$other_builds_log" 2>&1 &
-other_builds=$!
+  { cmake --preset asan && cmake --build --preset asan -j "$jobs"; } >"$sanitized_build_log" 2>&1 || exit 2
+  ctest --preset asan -j "$jobs" || exit 1
+) >"$sanitized_log" 2>&1 &
+sanitized=$!
+fuzz_log=build/fuzz.log
+scripts/fuzz.sh 20 >"$fuzz_log" 2>&1 &
+fuzz=$!
 
-ctest --preset ci -j "$jobs" || failed+=("tests")
-
-# The package test is mostly dpkg and apt at work on their own files: it runs beside the
-# sanitised suites, and its output is shown when they are done.
+# The package test is mostly dpkg and apt at work on their own files, and the ci suites never
+# start the installed game: it runs beside them.
 package_log=build/package-test.log
 scripts/package_test.sh build/ci >"$package_log" 2>&1 &
 package=$!
 
-echo "== The sanitised and fuzzing builds"
-if wait "$other_builds"; then
-  echo "built (log: $other_builds_log)"
-  echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
-  ctest --preset asan -j "$jobs" || failed+=("sanitizers")
-  echo "== Fuzzers, briefly"
-  scripts/fuzz.sh 20 || failed+=("fuzzing")
+ctest --preset ci -j "$jobs" || failed+=("tests")
+
+echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+if wait "$sanitized"; then status=0; else status=$?; fi
+if [ "$status" -eq 2 ]; then
+  cat "$sanitized_build_log"
+  failed+=("sanitizer build")
 else
-  cat "$other_builds_log"
-  failed+=("sanitizer and fuzzer builds")
+  cat "$sanitized_log"
+  [ "$status" -eq 0 ] || failed+=("sanitizers")
+fi
+
+echo "== Fuzzers, briefly"
+# Its build's output only when something failed.
+if wait "$fuzz"; then
+  grep '^fuzz ' "$fuzz_log" || true
+else
+  cat "$fuzz_log"
+  failed+=("fuzzing")
 fi
 
 echo "== The Debian package: build, install, start, remove"

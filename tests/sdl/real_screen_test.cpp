@@ -7,6 +7,7 @@
 // the server cannot copy. What is on screen is read from the X server itself.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -31,7 +32,7 @@ constexpr int FRAMES = 100;
 // A picture file of `w` x `h` whose every pixel differs from its neighbours, so a part of it
 // moved by a pixel too few or too many shows.
 std::string write_picture(const std::string& name, int w, int h, bool soft_edges) {
-    const std::string path = testing::TempDir() + "ff_real_screen_" + name + ".png";
+    const std::string path = testing::TempDir() + "ff_real_screen_" + std::to_string(::getpid()) + "_" + name + ".png";
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -31,8 +32,8 @@ struct Screen : testing::Test {
     platform::Size size{320, 200};
 
     void SetUp() override {
-        // One file a test: the tests run side by side.
-        shot = testing::TempDir() + "ff_sdl_frame_test_" +
+        // One file a test and a process: the tests run side by side, and so do the builds' suites.
+        shot = testing::TempDir() + "ff_sdl_frame_test_" + std::to_string(::getpid()) + "_" +
                testing::UnitTest::GetInstance()->current_test_info()->name() + ".bmp";
         ASSERT_TRUE(platform::init_video(p, error)) << error;
         ASSERT_TRUE(platform::open_window(p, size, error)) << error;
@@ -133,7 +134,7 @@ TEST_F(Screen, AFillHiddenByOpaqueLayersShowsOnlyAroundThem) {
 // The frame keeps its draws until it is shown: a picture or layer the game lets go of meanwhile is
 // still drawn in it, and drawn as it was.
 TEST_F(Screen, PicturesLetGoOfBeforeTheFrameIsShownAreStillDrawnInIt) {
-    const std::string picture = testing::TempDir() + "ff_sdl_frame_test_blue.png";
+    const std::string picture = testing::TempDir() + "ff_sdl_frame_test_blue_" + std::to_string(::getpid()) + ".png";
     SDL_Surface* blue = SDL_CreateRGBSurfaceWithFormat(0, 20, 20, 32, SDL_PIXELFORMAT_RGBA32);
     ASSERT_NE(blue, nullptr);
     SDL_FillRect(blue, nullptr, SDL_MapRGBA(blue->format, BLUE.r, BLUE.g, BLUE.b, 255));

@@ -87,7 +87,10 @@ void TempFolder::write(const std::string& name, const std::string& bytes) const 
 GameFolder::GameFolder() {
     for (const char* sound : {"sfx_jump", "sfx_coin", "sfx_gem", "sfx_hurt", "intro", "first", "win"})
         folder.write(std::string("sounds/") + sound + ".ogg", "ogg");
-    folder.write(std::string("images/") + CHARACTER_START_PICTURE, "png");
+    // Put together piece by piece: GCC 12 warns falsely (-Warray-bounds) on "images/" + string.
+    std::string picture = "images/";
+    picture += CHARACTER_START_PICTURE;
+    folder.write(picture, "png");
     io.application_folder = folder.path.string();
     state.io = &io;
 }

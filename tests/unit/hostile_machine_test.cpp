@@ -23,8 +23,8 @@ namespace {
 constexpr const char* MAP = "XXXXX\nX S X\nXXXXX\n";
 
 // A whole game folder: a small level with one slime, and an icon.
-struct GameFolder : fixture::GameFolder {
-    GameFolder() {
+struct SlimeLevel : fixture::GameFolder {
+    SlimeLevel() {
         folder.write("textova_mapa.txt", MAP);
         folder.write("enemy.txt", "slime::row=1::col_start=1::col_end=3::speed=5\n");
         folder.write("icon.png", "png");
@@ -32,66 +32,66 @@ struct GameFolder : fixture::GameFolder {
 };
 
 using Entry = platform::Platform::FakeEntry;
-using Kind = platform::EntryKind;
+using EntryKind = platform::EntryKind;
 
 TEST(HostileFiles, AtStartUpEachKindSaysTheRealReason) {
     struct Case {
         const char* what;
-        std::function<void(GameFolder&)> spoil;
+        std::function<void(SlimeLevel&)> spoil;
         std::optional<int> status;
         std::string line;  // the last line printed
     };
     const Case cases[] = {
         {"a locked map",
-         [](GameFolder& g) {
-             g.fake("textova_mapa.txt") = {Kind::file, "Permission denied", {}};
+         [](SlimeLevel& g) {
+             g.fake("textova_mapa.txt") = {EntryKind::file, "Permission denied", {}};
          },
          1, "Could not load the level: Cannot read textova_mapa.txt: Permission denied"},
         {"a map that is a folder",
-         [](GameFolder& g) {
-             g.fake("textova_mapa.txt") = {Kind::folder, {}, {}};
+         [](SlimeLevel& g) {
+             g.fake("textova_mapa.txt") = {EntryKind::folder, {}, {}};
          },
          1, "Could not load the level: Cannot read textova_mapa.txt: Is a directory"},
         {"a map past its size limit",
-         [](GameFolder& g) {
-             g.fake("textova_mapa.txt") = {Kind::file, {}, std::string(MAP_FILE_LIMIT + 1, 'X')};
+         [](SlimeLevel& g) {
+             g.fake("textova_mapa.txt") = {EntryKind::file, {}, std::string(MAP_FILE_LIMIT + 1, 'X')};
          },
          1, "Could not load the level: Cannot read textova_mapa.txt: larger than the limit for such a file"},
         {"an effect that is a pipe",
-         [](GameFolder& g) {
-             g.fake("sounds/sfx_gem.ogg") = {Kind::other, {}, {}};
+         [](SlimeLevel& g) {
+             g.fake("sounds/sfx_gem.ogg") = {EntryKind::other, {}, {}};
          },
          1, "Could not load sound effect sounds/sfx_gem.ogg: not a regular file"},
         {"a locked data folder",
-         [](GameFolder& g) {
-             g.fake(g.folder.path.string() + "/images/" + CHARACTER_START_PICTURE) = {Kind::unknown, {}, {}};
+         [](SlimeLevel& g) {
+             g.fake(g.folder.path.string() + "/images/" + CHARACTER_START_PICTURE) = {EntryKind::unknown, {}, {}};
          },
          1,
          std::string("Could not load the character picture images/") + CHARACTER_START_PICTURE + ": Permission denied"},
         {"an enemy list that is a link loop",
-         [](GameFolder& g) {
+         [](SlimeLevel& g) {
              fs::remove(g.folder.path / "enemy.txt");
              fs::create_symlink("loop", g.folder.path / "enemy.txt.loop");
              fs::create_symlink("enemy.txt.loop", g.folder.path / "loop");
              fs::create_symlink("loop", g.folder.path / "enemy.txt");
          },
          std::nullopt, "Error loading enemies: enemy.txt cannot be read: Too many levels of symbolic links"},
-        {"no enemy list", [](GameFolder& g) { fs::remove(g.folder.path / "enemy.txt"); }, std::nullopt,
+        {"no enemy list", [](SlimeLevel& g) { fs::remove(g.folder.path / "enemy.txt"); }, std::nullopt,
          "enemy.txt not found"},
         {"a game track that is a folder",
-         [](GameFolder& g) {
+         [](SlimeLevel& g) {
              fs::remove(g.folder.path / "sounds/first.ogg");
              fs::create_directory(g.folder.path / "sounds/first.ogg");
          },
          std::nullopt, "Warning: first.ogg not found in sounds folder"},
         {"a locked icon",
-         [](GameFolder& g) {
-             g.fake(g.folder.path.string() + "/icon.png") = {Kind::file, "Permission denied", {}};
+         [](SlimeLevel& g) {
+             g.fake(g.folder.path.string() + "/icon.png") = {EntryKind::file, "Permission denied", {}};
          },
          std::nullopt, "Could not load icon: Permission denied"},
     };
     for (const Case& c : cases) {
-        GameFolder game;
+        SlimeLevel game;
         c.spoil(game);
         EXPECT_EQ(game.start(), c.status) << c.what;
         const std::vector<std::string> lines = game.lines();
@@ -103,34 +103,34 @@ TEST(HostileFiles, AtStartUpEachKindSaysTheRealReason) {
 TEST(HostileFiles, AtARestartTheLevelIsKeptAndAVanishedTrackIsSaid) {
     struct Case {
         const char* what;
-        std::function<void(GameFolder&)> spoil;
+        std::function<void(SlimeLevel&)> spoil;
         std::string line;
     };
     const Case cases[] = {
         {"the map locked",
-         [](GameFolder& g) {
-             g.fake("textova_mapa.txt") = {Kind::file, "Permission denied", {}};
+         [](SlimeLevel& g) {
+             g.fake("textova_mapa.txt") = {EntryKind::file, "Permission denied", {}};
          },
          "Cannot read textova_mapa.txt: Permission denied; restarting with the level as it was loaded at start-up"},
         {"the map turned into a pipe",
-         [](GameFolder& g) {
-             g.fake("textova_mapa.txt") = {Kind::other, {}, {}};
+         [](SlimeLevel& g) {
+             g.fake("textova_mapa.txt") = {EntryKind::other, {}, {}};
          },
          "Cannot read textova_mapa.txt: not a regular file; restarting with the level as it was loaded at start-up"},
         {"the map gone",
-         [](GameFolder& g) {
-             g.fake("textova_mapa.txt") = {Kind::missing, {}, {}};
+         [](SlimeLevel& g) {
+             g.fake("textova_mapa.txt") = {EntryKind::missing, {}, {}};
          },
          "Cannot read textova_mapa.txt: No such file or directory; restarting with the level as it was loaded at "
          "start-up"},
     };
     for (const Case& c : cases) {
-        GameFolder game;
+        SlimeLevel game;
         ASSERT_EQ(game.start(), std::nullopt) << c.what;
         game.lines();
         game.state.text_map.rows[1][1] = U'c';  // the running level differs from its file
         c.spoil(game);
-        game.fake("sounds/first.ogg") = {Kind::missing, {}, {}};
+        game.fake("sounds/first.ogg") = {EntryKind::missing, {}, {}};
         game.state.current_health = 0;
         game.state.game_over_timer = PROMPT_FRAMES;
         const platform::Hooks hooks = make_hooks(game.state);
@@ -163,9 +163,9 @@ void fail_each_allocation(const std::function<void()>& prepare, const std::funct
 }
 
 TEST(OutOfMemory, StartUpStopsWithALineWhereverItRunsOut) {
-    std::unique_ptr<GameFolder> game;
+    std::unique_ptr<SlimeLevel> game;
     std::optional<int> status;
-    fail_each_allocation([&] { game.reset(), game = std::make_unique<GameFolder>(); }, [&] { status = game->start(); },
+    fail_each_allocation([&] { game.reset(), game = std::make_unique<SlimeLevel>(); }, [&] { status = game->start(); },
                          [&](long nth) {
                              if (!status) return;  // a failure it could go on without
                              EXPECT_EQ(*status, 1) << nth;
@@ -174,10 +174,10 @@ TEST(OutOfMemory, StartUpStopsWithALineWhereverItRunsOut) {
 }
 
 TEST(OutOfMemory, ARestartThatRunsOutKeepsTheRunningLevel) {
-    std::unique_ptr<GameFolder> game;
+    std::unique_ptr<SlimeLevel> game;
     fail_each_allocation(
         [&] {
-            game.reset(), game = std::make_unique<GameFolder>();
+            game.reset(), game = std::make_unique<SlimeLevel>();
             ASSERT_EQ(game->start(), std::nullopt);
             game->lines();
             game->state.coins = 3;
