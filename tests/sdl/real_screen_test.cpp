@@ -225,6 +225,16 @@ TEST_P(RealScreen, FramesDrawnInPartLeaveWhatWholeFramesLeave) {
     for (int f = 0; f < FRAMES; ++f) EXPECT_EQ(in_part[static_cast<std::size_t>(f)], whole[static_cast<std::size_t>(f)]) << "frame " << f;
 }
 
+// A server connection for the moves that cannot be made (made at the first move, so it can fail
+// in play): every move is reported as not made, and each such frame is drawn whole.
+TEST_P(RealScreen, MovesWithoutAConnectionLeaveWhatWholeFramesLeave) {
+    const std::vector<std::uint64_t> whole = run(false);
+    p.scroller = platform::sdl::make_window_scroller(p.window.get(), ":65535");  // no such display
+    ASSERT_TRUE(p.scroller);
+    const std::vector<std::uint64_t> unmoved = run(true);
+    for (int f = 0; f < FRAMES; ++f) EXPECT_EQ(unmoved[static_cast<std::size_t>(f)], whole[static_cast<std::size_t>(f)]) << "frame " << f;
+}
+
 // The frame loop itself, each frame measured: after a frame measured far over its budget the next
 // ones draw in part and owe the rest, and while the server is held up (grabbed by another client)
 // the frames that come while a picture waits for it are not shown, with no update dropped; once

@@ -382,7 +382,8 @@ struct ScrollerDeleter {
     void operator()(WindowScroller* scroller) const;
 };
 using ScrollerPtr = std::unique_ptr<WindowScroller, ScrollerDeleter>;
-ScrollerPtr make_window_scroller(SDL_Window* window);
+// Its connection is made at the first move, to the window's own display or the one named.
+ScrollerPtr make_window_scroller(SDL_Window* window, const std::string& display_name = {});
 // Moves the window's pixels in `from` by `by`, in the server, in order with SDL's own requests.
 void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by);
 // Once the server has handled the moves sent: whether it could copy every pixel of them; false

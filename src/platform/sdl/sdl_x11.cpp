@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <string>
+
 #include "platform/sdl/sdl_state.h"
 
 #if defined(SDL_VIDEO_DRIVER_X11)
@@ -18,10 +20,31 @@ namespace platform::sdl {
 struct WindowScroller {
     // A connection of its own: the server's answers to the moves come to it alone, never into
     // SDL's event loop, which would drop them, and the moves may be sent from another thread.
-    Display* display = nullptr;
+    // It is made at the first move, not with the window: the title screen never scrolls, and a
+    // connection is a millisecond of start-up.
+    std::string display_name;
     Window window = 0;
+    Display* display = nullptr;
     GC gc = nullptr;
+    bool failed = false;  // the connection could not be made: every move is reported as not made
 };
+
+namespace {
+
+bool connected(WindowScroller& scroller) {
+    if (scroller.display || scroller.failed) return !scroller.failed;
+    scroller.display = XOpenDisplay(scroller.display_name.c_str());
+    // The server reports a move it could not copy whole (a part of the source under another
+    // window or off the screen), and that frame is sent whole at once.
+    XGCValues values{};
+    values.graphics_exposures = True;
+    if (scroller.display)
+        scroller.gc = XCreateGC(scroller.display, scroller.window, GCGraphicsExposures, &values);
+    scroller.failed = !scroller.display || !scroller.gc;
+    return !scroller.failed;
+}
+
+}  // namespace
 
 void ScrollerDeleter::operator()(WindowScroller* scroller) const {
     if (scroller->gc) XFreeGC(scroller->display, scroller->gc);
@@ -29,23 +52,16 @@ void ScrollerDeleter::operator()(WindowScroller* scroller) const {
     delete scroller;
 }
 
-ScrollerPtr make_window_scroller(SDL_Window* window) {
+ScrollerPtr make_window_scroller(SDL_Window* window, const std::string& display_name) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
-    Display* const display = XOpenDisplay(DisplayString(info.info.x11.display));
-    if (!display) return nullptr;
-    ScrollerPtr scroller(new WindowScroller{display, info.info.x11.window, nullptr});
-    // The server reports a move it could not copy whole (a part of the source under another
-    // window or off the screen), and that frame is sent whole at once.
-    XGCValues values{};
-    values.graphics_exposures = True;
-    scroller->gc = XCreateGC(scroller->display, scroller->window, GCGraphicsExposures, &values);
-    if (!scroller->gc) return nullptr;
-    return scroller;
+    const char* own = DisplayString(info.info.x11.display);
+    return ScrollerPtr(new WindowScroller{display_name.empty() && own ? own : display_name, info.info.x11.window});
 }
 
 void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by) {
+    if (!connected(scroller)) return;
     XCopyArea(scroller.display, scroller.window, scroller.window, scroller.gc, from.x, from.y,
               static_cast<unsigned>(from.w), static_cast<unsigned>(from.h), from.x + by.x, from.y + by.y);
     // Two connections keep no order between them: the move is made before SDL sends the places
@@ -54,6 +70,8 @@ void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by)
 }
 
 bool scroll_was_whole(WindowScroller& scroller) {
+    // A move that could not be sent left the picture where it was: drawn whole again.
+    if (!connected(scroller)) return false;
     // The server has made the move, so its answers are in this connection's queue.
     XEvent event;
     bool whole = true;
@@ -71,7 +89,7 @@ void ScrollerDeleter::operator()(WindowScroller* scroller) const {
     delete scroller;
 }
 
-ScrollerPtr make_window_scroller(SDL_Window*) {
+ScrollerPtr make_window_scroller(SDL_Window*, const std::string&) {
     return nullptr;
 }
 
