@@ -32,10 +32,11 @@ std::string baked_path(const std::string& picture) {
     return picture + ".pixels";
 }
 
-SurfacePtr read_baked(const std::string& picture, std::string_view source) {
+TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_Renderer* renderer, PictureBin* bin,
+                      int& width, int& height) {
     const std::string path = baked_path(picture);
     // Most pictures have none: one look, no read.
-    if (posix::entry_kind(path) == EntryKind::missing) return nullptr;
+    if (!renderer || posix::entry_kind(path) == EntryKind::missing) return nullptr;
     posix::OpenFile file;
     std::string reason;
     Header header{};
@@ -50,13 +51,27 @@ SurfacePtr read_baked(const std::string& picture, std::string_view source) {
                       file.size == sizeof header + std::uint64_t{header.pitch} * header.height;
     // Baked from other bytes: the picture was changed after the build, and is decoded.
     if (!sane || header.source_size != source.size() || header.source_digest != fnv1a(source)) return nullptr;
-    SurfacePtr surface(SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(header.width), static_cast<int>(header.height),
-                                                      32, header.format));
-    if (!surface || SDL_MUSTLOCK(surface.get()) || static_cast<std::uint32_t>(surface->pitch) != header.pitch)
-        return nullptr;
-    // Straight into the picture: no copy of a whole screen's width on the way.
-    if (!posix::read_exactly(file, surface->pixels, std::size_t{header.pitch} * header.height, reason)) return nullptr;
-    return surface;
+    TexturePtr texture(SDL_CreateTexture(renderer, header.format, SDL_TEXTUREACCESS_STREAMING,
+                                         static_cast<int>(header.width), static_cast<int>(header.height)),
+                       {bin});
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+    bool read = true;
+    if (static_cast<std::uint32_t>(pitch) == header.pitch) {
+        read = posix::read_exactly(file, pixels, std::size_t{header.pitch} * header.height, reason);
+    } else {
+        for (std::uint32_t y = 0; read && y < header.height; ++y)
+            read = posix::read_exactly(file, static_cast<char*>(pixels) + std::ptrdiff_t{pitch} * y, header.pitch, reason);
+    }
+    SDL_UnlockTexture(texture.get());
+    if (!read) return nullptr;
+    // As a texture made from the decoded picture: blended only where the picture has alpha.
+    SDL_SetTextureBlendMode(texture.get(),
+                            header.format == SDL_PIXELFORMAT_ARGB8888 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    width = static_cast<int>(header.width);
+    height = static_cast<int>(header.height);
+    return texture;
 }
 
 bool bake_picture(const std::string& picture, std::string& error) {

@@ -73,7 +73,6 @@ namespace sdl {
 SurfacePtr load_surface(const std::string& path, std::string& error) {
     std::string bytes;
     if (!posix::read_file(path, PICTURE_FILE_LIMIT, bytes, error)) return nullptr;
-    if (SurfacePtr baked = read_baked(path, bytes)) return baked;
     return decode_picture(bytes, error);
 }
 
@@ -150,7 +149,17 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
         error = "there is no window to draw in";
         return nullptr;
     }
-    sdl::SurfacePtr surface = sdl::load_surface(path, error);
+    std::string bytes;
+    if (!posix::read_file(path, sdl::PICTURE_FILE_LIMIT, bytes, error)) return nullptr;
+    // Pixels the build baked from this very file go straight into the texture: no decoding, and
+    // no copy of a picture a screen wide on the way. The block composer keeps none of them, so
+    // SDL draws it (the title screen, which stands still).
+    if (sdl::TexturePtr baked = sdl::read_baked(path, bytes, p.renderer.get(), &p.bin, width, height)) {
+        sdl::texture_changed(p, baked.get());
+        return baked;
+    }
+    sdl::SurfacePtr surface = sdl::decode_picture(bytes, error);
+    bytes = std::string();
     if (!surface) return nullptr;
     sdl::TexturePtr texture(SDL_CreateTextureFromSurface(p.renderer.get(), surface.get()), {&p.bin});
     if (!texture) {

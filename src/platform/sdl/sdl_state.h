@@ -183,8 +183,7 @@ inline constexpr std::size_t TRACK_FILE_LIMIT = std::size_t{64} << 20;
 inline constexpr std::size_t FONT_FILE_LIMIT = std::size_t{32} << 20;
 
 // A picture file decoded, once its header promised a size within the limits; null with the
-// reason when it cannot be. Where the build left the file's pixels baked beside it (see
-// bake_picture) and they were baked from these very bytes, they are taken instead of decoding.
+// reason when it cannot be.
 SurfacePtr load_surface(const std::string& path, std::string& error);
 // The same on a file's bytes, never baked pixels.
 SurfacePtr decode_picture(std::string_view bytes, std::string& error);
@@ -196,9 +195,12 @@ SurfacePtr decode_picture(std::string_view bytes, std::string& error);
 // format and pitch (4 bytes each), the source's size and FNV-1a digest (8 bytes each), then
 // height rows of pitch bytes.
 std::string baked_path(const std::string& picture);
-// The baked pixels of `picture`, whose file holds `source`; null when there are none, or they
-// were baked from other bytes, or the file is not whole (the picture is decoded then).
-SurfacePtr read_baked(const std::string& picture, std::string_view source);
+// The baked pixels of `picture`, whose file holds `source`, read straight into a texture of the
+// renderer (the texture of a picture decoded from `source`, pixel for pixel); null when there
+// are none, or they were baked from other bytes, or the file is not whole (the picture is decoded
+// then).
+TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_Renderer* renderer, PictureBin* bin,
+                      int& width, int& height);
 // Decodes `picture` and writes its baked pixels beside it (a temporary file, then renamed);
 // false with the reason.
 bool bake_picture(const std::string& picture, std::string& error);
