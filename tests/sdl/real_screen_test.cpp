@@ -202,6 +202,8 @@ TEST_P(RealScreen, FramesDrawnInPartLeaveWhatWholeFramesLeave) {
         EXPECT_EQ(whole[static_cast<std::size_t>(f)], by_sdl[static_cast<std::size_t>(f)]) << "frame " << f;
     const platform::FrameCounts after_whole = platform::frame_counts(p);
     EXPECT_EQ(after_whole.moved, 0u);
+    // Without the blocks the whole frames kept, the damage's blocks are made anew, in part.
+    p.composer.clear();
     const std::vector<std::uint64_t> in_part = run(true);
     const platform::FrameCounts after_part = platform::frame_counts(p);
     // Most frames of the second run were drawn in part (all but the jump, the composed chunk, the

@@ -40,19 +40,15 @@ void BlockComposer::clear() {
     by_hash_.clear();
 }
 
-const Uint32* BlockComposer::block_pixels(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws,
-                                          std::size_t b, int left, int top, std::size_t scratch_slot,
-                                          bool only_kept) {
+const Uint32* BlockComposer::find_kept(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left,
+                                       int top) {
     const int base = base_[b];
     const Uint32 fill = fill_block_.empty() ? 0 : fill_block_[0];
-    const std::size_t first = first_[b], last = first_[b + 1];
-    if (first == last) return base >= 0 ? p.blocks.block(base) : fill_block_.data();
-
     // The key: the base, then each sprite's pixels, part and place within the block.
     key_.clear();
     key_.push_back(base >= 0 ? std::uint64_t{static_cast<std::uint32_t>(base)} << 32 | p.blocks.generation(base)
                              : std::uint64_t{1} << 63 | fill);
-    for (std::size_t k = first; k < last; ++k) {
+    for (std::size_t k = first_[b]; k < first_[b + 1]; ++k) {
         const ScreenDraw& d = draws[sprites_[k]];
         const SDL_Rect s = source_of(d);
         key_.push_back(d.pixels_serial);
@@ -61,19 +57,25 @@ const Uint32* BlockComposer::block_pixels(Platform& p, SDL_Surface* surface, con
         key_.push_back(std::uint64_t{static_cast<std::uint32_t>(d.target.x - left)} << 32 |
                        static_cast<std::uint32_t>(d.target.y - top));
     }
-    std::uint64_t hash = 0;
-    for (const std::uint64_t v : key_) hash = mix(hash, v);
-    const auto [from, to] = by_hash_.equal_range(hash);
+    hash_ = 0;
+    for (const std::uint64_t v : key_) hash_ = mix(hash_, v);
+    const auto [from, to] = by_hash_.equal_range(hash_);
     for (auto it = from; it != to; ++it)
         if (entries_[it->second].key == key_) {
             entries_[it->second].used = frame_;
             return entries_[it->second].pixels.data();
         }
-    if (only_kept) return nullptr;
+    return nullptr;
+}
 
-    // Kept, while there is room; else for this frame only.
-    Uint32* out = nullptr;
-    if (kept() < KEPT_LIMIT) {
+const Uint32* BlockComposer::make_block(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left,
+                                        int top, const SDL_Rect& part, Uint32* scratch) {
+    const int base = base_[b];
+    const bool whole = part.w == SIDE && part.h == SIDE;
+    // A whole block is kept (under the key find_kept left), while there is room; a part of one,
+    // or a block with no room left, is for this frame only.
+    Uint32* out = scratch;
+    if (whole && kept() < KEPT_LIMIT) {
         std::size_t slot = 0;
         if (!free_.empty()) {
             slot = free_.back();
@@ -86,23 +88,19 @@ const Uint32* BlockComposer::block_pixels(Platform& p, SDL_Surface* surface, con
         entry.key = key_;
         entry.pixels.resize(PixelBlocks::PIXELS);
         entry.used = frame_;
-        by_hash_.emplace(hash, slot);
+        by_hash_.emplace(hash_, slot);
         out = entry.pixels.data();
-    } else {
-        out = scratch_.data() + scratch_slot * PixelBlocks::PIXELS;
     }
 
     // Blended with SDL's blit into a block of the window's format. One surface serves every block,
-    // so SDL keeps each sprite's blit set up from one block to the next.
-    if (base >= 0)
-        std::memcpy(out, p.blocks.block(base), PixelBlocks::PIXELS * sizeof(Uint32));
-    else
-        std::fill(out, out + PixelBlocks::PIXELS, fill);
-    if (!target_ || target_->format->format != surface->format->format)
-        target_.reset(SDL_CreateRGBSurfaceWithFormatFrom(out, SIDE, SIDE, 32, SIDE * 4, surface->format->format));
-    if (!target_) return nullptr;
+    // so SDL keeps each sprite's blit set up from one block to the next; a part is the surface's
+    // clip, which leaves every pixel within it as the whole block has it.
+    const Uint32* from = base >= 0 ? p.blocks.block(base) : fill_block_.data();
+    for (int y = part.y; y < part.y + part.h; ++y)
+        std::memcpy(out + y * SIDE + part.x, from + y * SIDE + part.x, static_cast<std::size_t>(part.w) * sizeof(Uint32));
     target_->pixels = out;
-    for (std::size_t k = first; k < last; ++k) {
+    SDL_SetClipRect(target_.get(), &part);
+    for (std::size_t k = first_[b]; k < first_[b + 1]; ++k) {
         const ScreenDraw& d = draws[sprites_[k]];
         SDL_Rect s = source_of(d), at{d.target.x - left, d.target.y - top, s.w, s.h};
         SDL_BlitSurface(const_cast<SDL_Surface*>(d.pixels), &s, target_.get(), &at);
@@ -162,7 +160,6 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
     base_.assign(blocks, -1);
     base_draw_.assign(blocks, 0);
     first_.assign(blocks + 1, 0);
-    made_.assign(blocks, nullptr);
     const Uint32 fill = SDL_MapRGBA(surface->format, static_cast<Uint8>(draws.front().color >> 16),
                                     static_cast<Uint8>(draws.front().color >> 8),
                                     static_cast<Uint8>(draws.front().color), 255);
@@ -236,67 +233,74 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
             free_.push_back(slot);
         }
 
-    // Damage is drawn this way only where most of the blocks it needs are kept already: a block
-    // blended anew costs its whole 64 x 64 pixels however little of it is damaged, where SDL
-    // would blend only the damaged part.
-    if (!whole) {
-        std::int64_t damaged = 0, anew = 0;
-        looked_.assign(blocks, 0);
+    // Band by band of blocks: the part of each block the areas need, the blocks made, then the
+    // areas' rows written. A block already kept is copied; else, when little of it is needed, only
+    // that part is blended, for this frame: a sprite walking over a block rarely makes the same
+    // block twice, and blending the whole block would cost the undamaged part too.
+    int band_first = rows, band_last = -1;
+    for (const SDL_Rect& wanted : areas) {
+        int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+        if (!span(wanted, c0, c1, r0, r1)) continue;
+        band_first = std::min(band_first, r0);
+        band_last = std::max(band_last, r1);
+    }
+    scratch_.resize(static_cast<std::size_t>(cols) * PixelBlocks::PIXELS);
+    if (!target_ || target_->format->format != format)
+        target_.reset(SDL_CreateRGBSurfaceWithFormatFrom(scratch_.data(), SIDE, SIDE, 32, SIDE * 4, format));
+    if (!target_) return false;
+    made_.assign(static_cast<std::size_t>(cols), nullptr);
+    needed_.assign(static_cast<std::size_t>(cols), SDL_Rect{});
+    for (int r = band_first; r <= band_last; ++r) {
+        const int top = top0 + r * SIDE;
+        const SDL_Rect band{0, std::max(top, 0), surface->w, std::min(top + SIDE, surface->h) - std::max(top, 0)};
+        touched_.clear();
         for (const SDL_Rect& wanted : areas) {
             SDL_Rect area;
-            if (!SDL_IntersectRect(&wanted, &screen, &area)) continue;
-            damaged += std::int64_t{area.w} * area.h;
+            if (!SDL_IntersectRect(&wanted, &band, &area)) continue;
             int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
             span(area, c0, c1, r0, r1);
-            for (int r = r0; r <= r1; ++r)
-                for (int c = c0; c <= c1; ++c) {
-                    const std::size_t b =
-                        static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
-                    if (looked_[b]) continue;
-                    looked_[b] = 1;
-                    made_[b] = block_pixels(p, surface, draws, b, left0 + c * SIDE, top0 + r * SIDE, 0, true);
-                    if (!made_[b]) anew += static_cast<std::int64_t>(PixelBlocks::PIXELS);
-                }
-        }
-        if (anew > 2 * damaged) return false;
-    }
-
-    // Each area, band by band of blocks: the band's blocks made, then its rows put together and
-    // written.
-    scratch_.resize(static_cast<std::size_t>(cols) * PixelBlocks::PIXELS);
-    for (const SDL_Rect& wanted : areas) {
-        SDL_Rect area;
-        if (!SDL_IntersectRect(&wanted, &screen, &area)) continue;
-        int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
-        span(area, c0, c1, r0, r1);
-        for (int r = r0; r <= r1; ++r) {
-            const int top = top0 + r * SIDE;
             for (int c = c0; c <= c1; ++c) {
-                const std::size_t b =
-                    static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
-                if (!made_[b]) {
-                    made_[b] = block_pixels(p, surface, draws, b, left0 + c * SIDE, top, static_cast<std::size_t>(c), false);
-                    if (!made_[b]) return false;
-                    if (made_[b] >= scratch_.data() && made_[b] < scratch_.data() + scratch_.size())
-                        in_scratch_.push_back(b);
+                const int left = left0 + c * SIDE;
+                const int x0 = std::max(area.x, left) - left, x1 = std::min(area.x + area.w, left + SIDE) - left;
+                const SDL_Rect part{x0, area.y - top, x1 - x0, area.h};
+                SDL_Rect& need = needed_[static_cast<std::size_t>(c)];
+                if (SDL_RectEmpty(&need)) {
+                    need = part;
+                    touched_.push_back(static_cast<std::size_t>(c));
+                } else {
+                    SDL_UnionRect(&need, &part, &need);
                 }
             }
-            // Straight from the blocks, which stay in the cache, row by row into the surface.
-            const int y0 = std::max(area.y, top), y1 = std::min(area.y + area.h, top + SIDE);
+        }
+        for (const std::size_t c : touched_) {
+            const std::size_t b = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + c;
+            const int left = left0 + static_cast<int>(c) * SIDE;
+            SDL_Rect& need = needed_[c];
+            const Uint32*& made = made_[c];
+            if (first_[b] == first_[b + 1]) {
+                made = base_[b] >= 0 ? p.blocks.block(base_[b]) : fill_block_.data();
+            } else if (!(made = find_kept(p, draws, b, left, top))) {
+                if (whole || std::int64_t{need.w} * need.h * 2 >= static_cast<std::int64_t>(PixelBlocks::PIXELS))
+                    need = {0, 0, SIDE, SIDE};
+                made = make_block(p, draws, b, left, top, need, scratch_.data() + c * PixelBlocks::PIXELS);
+            }
+            need = {};
+        }
+        // Straight from the blocks, row by row into the surface.
+        for (const SDL_Rect& wanted : areas) {
+            SDL_Rect area;
+            if (!SDL_IntersectRect(&wanted, &band, &area)) continue;
+            int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
+            span(area, c0, c1, r0, r1);
             for (int c = c0; c <= c1; ++c) {
                 const int left = left0 + c * SIDE;
                 const int x0 = std::max(area.x, left), x1 = std::min(area.x + area.w, left + SIDE);
-                const std::size_t b =
-                    static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) + static_cast<std::size_t>(c);
                 const auto bytes = static_cast<std::size_t>(x1 - x0) * sizeof(Uint32);
-                const Uint32* from = made_[b] + (y0 - top) * SIDE + (x0 - left);
-                auto* to = static_cast<unsigned char*>(surface->pixels) + static_cast<std::ptrdiff_t>(y0) * surface->pitch +
-                           static_cast<std::ptrdiff_t>(x0) * 4;
-                for (int y = y0; y < y1; ++y, from += SIDE, to += surface->pitch) std::memcpy(to, from, bytes);
+                const Uint32* from = made_[static_cast<std::size_t>(c)] + (area.y - top) * SIDE + (x0 - left);
+                auto* to = static_cast<unsigned char*>(surface->pixels) +
+                           static_cast<std::ptrdiff_t>(area.y) * surface->pitch + static_cast<std::ptrdiff_t>(x0) * 4;
+                for (int y = 0; y < area.h; ++y, from += SIDE, to += surface->pitch) std::memcpy(to, from, bytes);
             }
-            // A block made for this frame only gives its room to the next band's.
-            for (const std::size_t b : in_scratch_) made_[b] = nullptr;
-            in_scratch_.clear();
         }
     }
     return true;

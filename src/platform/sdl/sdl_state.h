@@ -231,8 +231,7 @@ public:
     // Writes `areas` of `surface` as `draws` would draw them, and true; false, having written
     // nothing, when a draw is not one it can make (a copy scaled, of pixels not kept, a layer off
     // the others' grid): SDL is to draw the frame.
-    // `whole`: the areas are the whole screen; else they are damage, and false as well when too
-    // few of the blocks they need are kept.
+    // `whole`: the areas are the whole screen, and every block made is kept; else they are damage.
     bool compose(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws,
                  const std::vector<SDL_Rect>& areas, bool whole);
     void clear();
@@ -244,8 +243,12 @@ private:
         std::vector<Uint32> pixels;
         std::uint64_t used = 0;  // the frame it was last used in
     };
-    const Uint32* block_pixels(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws, std::size_t b,
-                               int left, int top, std::size_t scratch_slot, bool only_kept);
+    // The kept block equal to block b (at left, top on screen), if one is; leaves its key in key_.
+    const Uint32* find_kept(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left, int top);
+    // Block b blended anew into target_'s format, all of it (kept under key_ while there is room)
+    // or only `part` (in block coordinates) into `scratch`.
+    const Uint32* make_block(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left, int top,
+                             const SDL_Rect& part, Uint32* scratch);
 
     std::vector<Entry> entries_;
     std::vector<std::size_t> free_;
@@ -254,12 +257,16 @@ private:
     // Per frame: each block's base (a block id, or -1 for the fill), the draw that laid it, and
     // the sprites over it (indexes into the frame's draws, `first_[b]` to `first_[b + 1]`).
     std::vector<int> base_;
-    std::vector<std::size_t> base_draw_, first_, sprites_, cursor_, in_scratch_;
+    std::vector<std::size_t> base_draw_, first_, sprites_, cursor_;
+    // Per band of blocks: the part of each block needed, the blocks that need one, and where each
+    // block's pixels are.
+    std::vector<SDL_Rect> needed_;
+    std::vector<std::size_t> touched_;
     std::vector<const Uint32*> made_;
-    std::vector<char> looked_;
     std::vector<Uint32> fill_block_, scratch_;
     SurfacePtr target_;  // a block being blended, over the pixels of wherever it goes
     std::vector<std::uint64_t> key_;
+    std::uint64_t hash_ = 0;  // key_'s
 };
 
 // One draw onto the screen, kept until the frame is shown: a frame whose list equals the last
@@ -293,7 +300,7 @@ struct Damage {
 inline constexpr std::size_t MAX_DAMAGE_PLACES = 512;
 
 // Rectangles of a screen gathered into places that do not overlap, in proportion to the
-// rectangles and the screen's cells (of 8 pixels a side) however many overlap.
+// rectangles' rows of cells (of 8 pixels a side) and the rows they span, however many overlap.
 class DamageGrid {
 public:
     void reset(int width, int height);  // cleared already; keeps its room for the same size
@@ -303,9 +310,9 @@ public:
 
 private:
     int width_ = 0, height_ = 0, cols_ = 0, rows_ = 0;
-    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;  // the cells marked lie within these bounds
-    std::vector<int> marks_;  // (cols_ + 1) x (rows_ + 1) differences
-    std::vector<int> column_;
+    std::size_t words_ = 0;  // of 64 cells, a row
+    int top_ = 0, bottom_ = 0;  // the rows marked lie within these
+    std::vector<std::uint64_t> cells_;  // a bit a cell, row by row
     std::vector<std::size_t> open_, still_open_;
 };
 
