@@ -37,7 +37,28 @@ void BlockComposer::clear() {
     target_.reset();
     entries_.clear();
     free_.clear();
-    by_hash_.clear();
+    slots_.clear();
+}
+
+void BlockComposer::index(std::uint64_t hash, std::size_t entry) {
+    if (slots_.empty()) slots_.resize(SLOTS);
+    std::size_t i = hash & (SLOTS - 1);
+    while (slots_[i].entry != 0) i = (i + 1) & (SLOTS - 1);
+    slots_[i] = {hash, static_cast<std::uint32_t>(entry + 1)};
+}
+
+void BlockComposer::unindex(std::size_t entry) {
+    std::size_t i = entries_[entry].hash & (SLOTS - 1);
+    while (slots_[i].entry != entry + 1) i = (i + 1) & (SLOTS - 1);
+    // Later slots of the same run move back into the gap, so no look stops short of its block.
+    for (std::size_t j = (i + 1) & (SLOTS - 1); slots_[j].entry != 0; j = (j + 1) & (SLOTS - 1)) {
+        const std::size_t home = slots_[j].hash & (SLOTS - 1);
+        if (((j - home) & (SLOTS - 1)) >= ((j - i) & (SLOTS - 1))) {
+            slots_[i] = slots_[j];
+            i = j;
+        }
+    }
+    slots_[i] = {};
 }
 
 const Uint32* BlockComposer::find_kept(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left,
@@ -57,14 +78,21 @@ const Uint32* BlockComposer::find_kept(Platform& p, const std::vector<ScreenDraw
         key_.push_back(std::uint64_t{static_cast<std::uint32_t>(d.target.x - left)} << 32 |
                        static_cast<std::uint32_t>(d.target.y - top));
     }
-    hash_ = 0;
-    for (const std::uint64_t v : key_) hash_ = mix(hash_, v);
-    const auto [from, to] = by_hash_.equal_range(hash_);
-    for (auto it = from; it != to; ++it)
-        if (entries_[it->second].key == key_) {
-            entries_[it->second].used = frame_;
-            return entries_[it->second].pixels.data();
+    std::uint64_t h = 0;
+    for (const std::uint64_t v : key_) h = mix(h, v);
+    h ^= h >> 33;  // the low bits pick the slot: each depends on every bit of the key
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    hash_ = h;
+    if (slots_.empty()) return nullptr;
+    for (std::size_t i = h & (SLOTS - 1); slots_[i].entry != 0; i = (i + 1) & (SLOTS - 1)) {
+        if (slots_[i].hash != h) continue;
+        Entry& entry = entries_[slots_[i].entry - 1];
+        if (entry.key == key_) {
+            entry.used = frame_;
+            return entry.pixels.data();
         }
+    }
     return nullptr;
 }
 
@@ -86,9 +114,10 @@ const Uint32* BlockComposer::make_block(Platform& p, const std::vector<ScreenDra
         }
         Entry& entry = entries_[slot];
         entry.key = key_;
+        entry.hash = hash_;
         entry.pixels.resize(PixelBlocks::PIXELS);
         entry.used = frame_;
-        by_hash_.emplace(hash_, slot);
+        index(hash_, slot);
         out = entry.pixels.data();
     }
 
@@ -221,22 +250,16 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
         for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
             Entry& e = entries_[slot];
             if (e.key.empty() || e.used + 1 >= frame_) continue;
-            std::uint64_t hash = 0;
-            for (const std::uint64_t v : e.key) hash = mix(hash, v);
-            const auto [from, to] = by_hash_.equal_range(hash);
-            for (auto it = from; it != to; ++it)
-                if (it->second == slot) {
-                    by_hash_.erase(it);
-                    break;
-                }
+            unindex(slot);
             e.key.clear();  // its pixels' room stays, for the next block kept there
             free_.push_back(slot);
         }
 
     // Band by band of blocks: the part of each block the areas need, the blocks made, then the
-    // areas' rows written. A block already kept is copied; else, when little of it is needed, only
-    // that part is blended, for this frame: a sprite walking over a block rarely makes the same
-    // block twice, and blending the whole block would cost the undamaged part too.
+    // areas' rows written. A block already kept is copied; else a block needed whole is blended and
+    // kept, and of one needed in part only that part is blended, for this frame: a sprite walking
+    // over a block rarely makes the same block twice, and blending (and keeping) the whole block
+    // would cost its undamaged part too.
     int band_first = rows, band_last = -1;
     for (const SDL_Rect& wanted : areas) {
         int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
@@ -280,8 +303,7 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
             if (first_[b] == first_[b + 1]) {
                 made = base_[b] >= 0 ? p.blocks.block(base_[b]) : fill_block_.data();
             } else if (!(made = find_kept(p, draws, b, left, top))) {
-                if (whole || std::int64_t{need.w} * need.h * 2 >= static_cast<std::int64_t>(PixelBlocks::PIXELS))
-                    need = {0, 0, SIDE, SIDE};
+                if (whole) need = {0, 0, SIDE, SIDE};
                 made = make_block(p, draws, b, left, top, need, scratch_.data() + c * PixelBlocks::PIXELS);
             }
             need = {};

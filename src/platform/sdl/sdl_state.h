@@ -240,9 +240,19 @@ public:
 private:
     struct Entry {
         std::vector<std::uint64_t> key;
+        std::uint64_t hash = 0;  // of the key
         std::vector<Uint32> pixels;
         std::uint64_t used = 0;  // the frame it was last used in
     };
+    // The kept blocks by the hash of their keys: open addressing in a table twice the blocks'
+    // limit, a few lines of the processor's cache a look, where a node per block cost a miss each.
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t entry = 0;  // + 1; 0: empty
+    };
+    static constexpr std::size_t SLOTS = 2 * KEPT_LIMIT;  // a power of two
+    void index(std::uint64_t hash, std::size_t entry);
+    void unindex(std::size_t entry);
     // The kept block equal to block b (at left, top on screen), if one is; leaves its key in key_.
     const Uint32* find_kept(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left, int top);
     // Block b blended anew into target_'s format, all of it (kept under key_ while there is room)
@@ -252,7 +262,7 @@ private:
 
     std::vector<Entry> entries_;
     std::vector<std::size_t> free_;
-    std::unordered_multimap<std::uint64_t, std::size_t> by_hash_;
+    std::vector<Slot> slots_;
     std::uint64_t frame_ = 0;
     // Per frame: each block's base (a block id, or -1 for the fill), the draw that laid it, and
     // the sprites over it (indexes into the frame's draws, `first_[b]` to `first_[b + 1]`).
