@@ -31,6 +31,12 @@ SDL_Rect source_of(const ScreenDraw& d) {
     return SDL_RectEmpty(&d.source) ? SDL_Rect{0, 0, d.pixels->w, d.pixels->h} : d.source;
 }
 
+// The part of it that can change a pixel, of the source: it lands at the draw's changes().
+SDL_Rect blended_source(const ScreenDraw& d) {
+    const SDL_Rect s = source_of(d), to = d.changes();
+    return {s.x + to.x - d.target.x, s.y + to.y - d.target.y, to.w, to.h};
+}
+
 }  // namespace
 
 void BlockComposer::clear() {
@@ -71,12 +77,12 @@ const Uint32* BlockComposer::find_kept(Platform& p, const std::vector<ScreenDraw
                              : std::uint64_t{1} << 63 | fill);
     for (std::size_t k = first_[b]; k < first_[b + 1]; ++k) {
         const ScreenDraw& d = draws[sprites_[k]];
-        const SDL_Rect s = source_of(d);
+        const SDL_Rect s = blended_source(d), &to = d.changes();
         key_.push_back(d.pixels_serial);
         key_.push_back(std::uint64_t{static_cast<std::uint32_t>(s.x)} << 32 | static_cast<std::uint32_t>(s.y));
         key_.push_back(std::uint64_t{static_cast<std::uint32_t>(s.w)} << 32 | static_cast<std::uint32_t>(s.h));
-        key_.push_back(std::uint64_t{static_cast<std::uint32_t>(d.target.x - left)} << 32 |
-                       static_cast<std::uint32_t>(d.target.y - top));
+        key_.push_back(std::uint64_t{static_cast<std::uint32_t>(to.x - left)} << 32 |
+                       static_cast<std::uint32_t>(to.y - top));
     }
     std::uint64_t h = 0;
     for (const std::uint64_t v : key_) h = mix(h, v);
@@ -131,7 +137,7 @@ const Uint32* BlockComposer::make_block(Platform& p, const std::vector<ScreenDra
     SDL_SetClipRect(target_.get(), &part);
     for (std::size_t k = first_[b]; k < first_[b + 1]; ++k) {
         const ScreenDraw& d = draws[sprites_[k]];
-        SDL_Rect s = source_of(d), at{d.target.x - left, d.target.y - top, s.w, s.h};
+        SDL_Rect s = blended_source(d), at{d.changes().x - left, d.changes().y - top, s.w, s.h};
         SDL_BlitSurface(const_cast<SDL_Surface*>(d.pixels), &s, target_.get(), &at);
     }
     return out;
@@ -231,7 +237,7 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
         }
         for (std::size_t i = 1; i < draws.size(); ++i) {
             int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
-            if (draws[i].layer != 0 || !span(draws[i].target, c0, c1, r0, r1)) continue;
+            if (draws[i].layer != 0 || !span(draws[i].changes(), c0, c1, r0, r1)) continue;
             for (int r = r0; r <= r1; ++r)
                 for (int c = c0; c <= c1; ++c) {
                     const std::size_t b = static_cast<std::size_t>(r) * static_cast<std::size_t>(cols) +

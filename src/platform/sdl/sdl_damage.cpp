@@ -245,10 +245,10 @@ std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, c
                 }
             }
         }
-        if (!found) grid.mark(draw.target);
+        if (!found) grid.mark(draw.changes());
     }
     for (std::size_t j = 1; j < shown.size(); ++j)
-        if (!kept[j]) grid.mark(moved(shown[j].target, shift));
+        if (!kept[j]) grid.mark(moved(shown[j].changes(), shift));
 
     grid.places(damage.rects);
     std::erase_if(damage.rects, [&](SDL_Rect& r) {

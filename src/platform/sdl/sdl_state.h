@@ -87,6 +87,9 @@ struct StringHash {
 struct KeptPixels {
     KeptSurfacePtr surface;
     std::uint64_t serial = 0;
+    // Of a blended picture, the bounds of its pixels that are not wholly transparent; a negative
+    // width: not known, all of it.
+    SDL_Rect content{0, 0, -1, -1};
 };
 
 // A picture found by name; a null texture is one that could not be loaded and draws as nothing.
@@ -292,11 +295,28 @@ struct ScreenDraw {
     const SDL_Surface* pixels = nullptr;
     std::uint64_t pixels_serial = 0;
     int layer = 0;
+    // The part of the target the copy can change (see visible_part): SDL's blend leaves a pixel
+    // under a wholly transparent one as it was. A negative width: all of the target.
+    SDL_Rect visible{0, 0, -1, -1};
+    const SDL_Rect& changes() const { return visible.w < 0 ? target : visible; }
     friend bool operator==(const ScreenDraw& a, const ScreenDraw& b) {
         return a.texture == b.texture && a.color == b.color && a.opaque == b.opaque &&
                SDL_RectEquals(&a.source, &b.source) && SDL_RectEquals(&a.target, &b.target);
     }
 };
+
+// The part of the screen a draw can change: its target, or of an unscaled copy of `pixels` (kept
+// pixels, see KeptPixels::content), where their content lands (empty for a wholly transparent
+// picture).
+inline SDL_Rect visible_part(const ScreenDraw& draw, const KeptPixels& pixels) {
+    if (!draw.texture || !pixels.surface || pixels.content.w < 0) return draw.target;
+    const SDL_Rect source =
+        SDL_RectEmpty(&draw.source) ? SDL_Rect{0, 0, pixels.surface->w, pixels.surface->h} : draw.source;
+    if (source.w != draw.target.w || source.h != draw.target.h) return draw.target;
+    SDL_Rect shown;
+    if (!SDL_IntersectRect(&pixels.content, &source, &shown)) return {draw.target.x, draw.target.y, 0, 0};
+    return {draw.target.x + shown.x - source.x, draw.target.y + shown.y - source.y, shown.w, shown.h};
+}
 
 // What of the picture on screen the next frame keeps, when it is that picture moved by whole
 // pixels with some places drawn anew: the move, then the places (which do not overlap), each
