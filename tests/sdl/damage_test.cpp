@@ -103,10 +103,10 @@ std::vector<ScreenDraw> frame(int cx, int cy, const std::vector<Sprite>& sprites
     return draws;
 }
 
-// The area of a rectangle rounded out to the damage's cells of 8 pixels, clipped to the screen.
+// The area of a rectangle rounded out to the damage's cells of 4 pixels, clipped to the screen.
 long long in_cells(int x, int y, int w, int h) {
-    const int left = std::max(0, x / 8 * 8), top = std::max(0, y / 8 * 8);
-    const int right = std::min(W, (x + w + 7) / 8 * 8), bottom = std::min(H, (y + h + 7) / 8 * 8);
+    const int left = std::max(0, x / 4 * 4), top = std::max(0, y / 4 * 4);
+    const int right = std::min(W, (x + w + 3) / 4 * 4), bottom = std::min(H, (y + h + 3) / 4 * 4);
     return static_cast<long long>(right - left) * (bottom - top);
 }
 

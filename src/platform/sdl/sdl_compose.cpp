@@ -3,7 +3,12 @@
 // SDL's to the pixel; what is new is only that a block made once is kept.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/sdl/sdl_state.h"
 
@@ -37,7 +42,142 @@ SDL_Rect blended_source(const ScreenDraw& d) {
     return {s.x + to.x - d.target.x, s.y + to.y - d.target.y, to.w, to.h};
 }
 
+// SDL's blend of a 32-bit picture with its alpha in the top byte onto a 32-bit surface, with the
+// same integer steps, four pixels at a time: red and blue as one pair (`swap`: the picture's red
+// and blue lie the other way round), green alone, the surface's alpha as SDL carries it. Used only
+// where it was seen to give SDL's own pixels (see BlockComposer::fast_blend).
+#if defined(__SSE2__)
+inline __m128i low_products(__m128i a, __m128i b) {
+    const __m128i even = _mm_mul_epu32(a, b), odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+#endif
+
+inline Uint32 blend_one(Uint32 s, Uint32 d, bool swap) {
+    const Uint32 a = s >> 24;
+    if (a == 0) return d;
+    const Uint32 g = s & 0xFF00;
+    Uint32 rb = s & 0xFF00FF;
+    if (swap) rb = (rb << 16) | (rb >> 16);
+    if (a == 0xFF) return rb | g | 0xFF000000u;
+    const Uint32 drb = d & 0xFF00FF, dg = d & 0xFF00;
+    const Uint32 out_rb = ((((rb - drb) * a) >> 8) + drb) & 0xFF00FF;
+    const Uint32 out_g = ((((g - dg) * a) >> 8) + dg) & 0xFF00;
+    const Uint32 out_a = (((d >> 24) * (a ^ 0xFF)) >> 8) + a;
+    return out_rb | out_g | out_a << 24;
+}
+
+void blend_row(Uint32* to, const Uint32* from, int count, bool swap) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i mask_rb = _mm_set1_epi32(0xFF00FF), mask_g = _mm_set1_epi32(0xFF00), zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(0xFF), top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= count; i += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        const __m128i a = _mm_srli_epi32(s, 24);
+        const __m128i none = _mm_cmpeq_epi32(a, zero);
+        if (_mm_movemask_epi8(none) == 0xFFFF) continue;  // wholly transparent: left as it is
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        __m128i rb = _mm_and_si128(s, mask_rb);
+        if (swap) rb = _mm_or_si128(_mm_slli_epi32(rb, 16), _mm_srli_epi32(rb, 16));
+        const __m128i g = _mm_and_si128(s, mask_g);
+        const __m128i drb = _mm_and_si128(d, mask_rb), dg = _mm_and_si128(d, mask_g);
+        const __m128i out_rb = _mm_and_si128(
+            _mm_add_epi32(_mm_srli_epi32(low_products(_mm_sub_epi32(rb, drb), a), 8), drb), mask_rb);
+        const __m128i out_g =
+            _mm_and_si128(_mm_add_epi32(_mm_srli_epi32(low_products(_mm_sub_epi32(g, dg), a), 8), dg), mask_g);
+        const __m128i out_a = _mm_slli_epi32(
+            _mm_add_epi32(_mm_srli_epi32(low_products(_mm_srli_epi32(d, 24), _mm_xor_si128(a, full)), 8), a), 24);
+        const __m128i opaque = _mm_cmpeq_epi32(a, full);
+        const __m128i mixed = _mm_or_si128(_mm_or_si128(out_rb, out_g), out_a);
+        const __m128i solid = _mm_or_si128(_mm_or_si128(rb, g), top);
+        const __m128i made = _mm_or_si128(_mm_and_si128(opaque, solid), _mm_andnot_si128(opaque, mixed));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_and_si128(none, d), _mm_andnot_si128(none, made)));
+    }
+#endif
+    for (; i < count; ++i) to[i] = blend_one(from[i], to[i], swap);
+}
+
+// The part `from` of `source` blended onto `target` at (x, y), within `clip`.
+void blend(const SDL_Surface* source, SDL_Rect from, SDL_Surface* target, int x, int y, const SDL_Rect& clip,
+           bool swap) {
+    // Clipped to the picture first, as SDL's blit is.
+    const SDL_Rect whole{0, 0, source->w, source->h};
+    SDL_Rect inside;
+    if (!SDL_IntersectRect(&from, &whole, &inside)) return;
+    x += inside.x - from.x;
+    y += inside.y - from.y;
+    from = inside;
+    SDL_Rect to{x, y, from.w, from.h}, shown;
+    if (!SDL_IntersectRect(&to, &clip, &shown)) return;
+    from.x += shown.x - x;
+    from.y += shown.y - y;
+    for (int row = 0; row < shown.h; ++row)
+        blend_row(reinterpret_cast<Uint32*>(static_cast<unsigned char*>(target->pixels) +
+                                            static_cast<std::ptrdiff_t>(shown.y + row) * target->pitch) +
+                      shown.x,
+                  reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(source->pixels) +
+                                                  static_cast<std::ptrdiff_t>(from.y + row) * source->pitch) +
+                      from.x,
+                  shown.w, swap);
+}
+
 }  // namespace
+
+bool BlockComposer::fast_blend(const SDL_Surface* source, Uint32 target_format, bool& swap) {
+    const SDL_PixelFormat* const f = source->format;
+    SDL_BlendMode mode = SDL_BLENDMODE_NONE;
+    Uint8 r = 0, g = 0, b = 0, alpha = 0;
+    if (f->BytesPerPixel != 4 || f->Amask != 0xFF000000u || f->Gmask != 0xFF00 ||
+        SDL_GetSurfaceBlendMode(const_cast<SDL_Surface*>(source), &mode) != 0 || mode != SDL_BLENDMODE_BLEND ||
+        SDL_GetSurfaceColorMod(const_cast<SDL_Surface*>(source), &r, &g, &b) != 0 || (r & g & b) != 0xFF ||
+        SDL_GetSurfaceAlphaMod(const_cast<SDL_Surface*>(source), &alpha) != 0 || alpha != 0xFF ||
+        SDL_HasSurfaceRLE(const_cast<SDL_Surface*>(source)))
+        return false;
+    // Whether this pair of formats blends as SDL does, tried once: every alpha over a spread of
+    // colours, blended by SDL and by the loop above.
+    for (const FastBlend& known : fast_blends_)
+        if (known.source == f->format && known.target == target_format) {
+            swap = known.swap;
+            return known.same;
+        }
+    FastBlend tried{f->format, target_format, f->Rmask != 0xFF, false};
+    constexpr int SIZE = 256;
+    SurfacePtr from(SDL_CreateRGBSurfaceWithFormat(0, SIZE, SIZE, 32, f->format));
+    SurfacePtr by_sdl(SDL_CreateRGBSurfaceWithFormat(0, SIZE, SIZE, 32, target_format));
+    SurfacePtr by_us(SDL_CreateRGBSurfaceWithFormat(0, SIZE, SIZE, 32, target_format));
+    const SDL_PixelFormat* const t = by_sdl ? by_sdl->format : nullptr;
+    if (from && by_sdl && by_us && t->BytesPerPixel == 4 && (f->Rmask == t->Rmask || f->Rmask == t->Bmask) &&
+        f->Gmask == t->Gmask && (f->Bmask == t->Bmask || f->Bmask == t->Rmask) && f->Rmask != f->Bmask) {
+        tried.swap = f->Rmask != t->Rmask;
+        std::uint32_t seed = 0x2545F491u;
+        for (int y = 0; y < SIZE; ++y)
+            for (int x = 0; x < SIZE; ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                static_cast<Uint32*>(from->pixels)[y * from->pitch / 4 + x] =
+                    (seed & 0x00FFFFFFu) | static_cast<Uint32>((x + y * 7) & 0xFF) << 24;
+                seed = seed * 1664525u + 1013904223u;
+                static_cast<Uint32*>(by_sdl->pixels)[y * by_sdl->pitch / 4 + x] = seed;
+                static_cast<Uint32*>(by_us->pixels)[y * by_us->pitch / 4 + x] = seed;
+            }
+        SDL_SetSurfaceBlendMode(from.get(), SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceRLE(from.get(), 0);
+        SDL_Rect at{0, 0, SIZE, SIZE};
+        if (SDL_BlitSurface(from.get(), nullptr, by_sdl.get(), &at) == 0) {
+            blend(from.get(), {0, 0, SIZE, SIZE}, by_us.get(), 0, 0, {0, 0, SIZE, SIZE}, tried.swap);
+            tried.same = true;
+            for (int y = 0; y < SIZE && tried.same; ++y)
+                tried.same = std::memcmp(static_cast<const unsigned char*>(by_sdl->pixels) + y * by_sdl->pitch,
+                                         static_cast<const unsigned char*>(by_us->pixels) + y * by_us->pitch,
+                                         SIZE * 4) == 0;
+        }
+    }
+    fast_blends_.push_back(tried);
+    swap = tried.swap;
+    return tried.same;
+}
 
 void BlockComposer::clear() {
     target_.reset();
@@ -138,7 +278,11 @@ const Uint32* BlockComposer::make_block(Platform& p, const std::vector<ScreenDra
     for (std::size_t k = first_[b]; k < first_[b + 1]; ++k) {
         const ScreenDraw& d = draws[sprites_[k]];
         SDL_Rect s = blended_source(d), at{d.changes().x - left, d.changes().y - top, s.w, s.h};
-        SDL_BlitSurface(const_cast<SDL_Surface*>(d.pixels), &s, target_.get(), &at);
+        bool swap = false;
+        if (fast_blend(d.pixels, target_->format->format, swap))
+            blend(d.pixels, s, target_.get(), at.x, at.y, part, swap);
+        else
+            SDL_BlitSurface(const_cast<SDL_Surface*>(d.pixels), &s, target_.get(), &at);
     }
     return out;
 }

@@ -53,7 +53,7 @@ std::uint64_t key_hash(const SDL_Texture* texture, const SDL_Rect& source, const
 }
 
 // The screen in cells of CELL x CELL pixels; a place marked damaged is drawn whole cell by cell.
-constexpr int CELL = 8;
+constexpr int CELL = 4;
 
 }  // namespace
 

@@ -263,6 +263,16 @@ private:
     const Uint32* make_block(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left, int top,
                              const SDL_Rect& part, Uint32* scratch);
 
+    // Whether a picture's pixels blend onto the blocks as SDL's blit would by the platform's own
+    // loop, which makes four pixels at once where SDL makes one: tried once a pair of formats
+    // against SDL's blit itself. `swap`: red and blue the other way round.
+    struct FastBlend {
+        Uint32 source = 0, target = 0;
+        bool swap = false, same = false;
+    };
+    bool fast_blend(const SDL_Surface* source, Uint32 target_format, bool& swap);
+    std::vector<FastBlend> fast_blends_;
+
     std::vector<Entry> entries_;
     std::vector<std::size_t> free_;
     std::vector<Slot> slots_;
@@ -330,7 +340,7 @@ struct Damage {
 inline constexpr std::size_t MAX_DAMAGE_PLACES = 512;
 
 // Rectangles of a screen gathered into places that do not overlap, in proportion to the
-// rectangles' rows of cells (of 8 pixels a side) and the rows they span, however many overlap.
+// rectangles' rows of cells (of 4 pixels a side) and the rows they span, however many overlap.
 class DamageGrid {
 public:
     void reset(int width, int height);  // cleared already; keeps its room for the same size
