@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 #include "platform/sdl/sdl_state.h"
 
@@ -68,9 +71,57 @@ inline Uint32 blend_one(Uint32 s, Uint32 d, bool swap) {
     return out_rb | out_g | out_a << 24;
 }
 
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+#define FF_BLEND_AVX2 1
+// The same steps, eight pixels at a time, on a processor that has AVX2; returns the pixels made.
+__attribute__((target("avx2"))) int blend_row_avx2(Uint32* to, const Uint32* from, int count, bool swap) {
+    const __m256i mask_rb = _mm256_set1_epi32(0xFF00FF), mask_g = _mm256_set1_epi32(0xFF00);
+    const __m256i zero = _mm256_setzero_si256(), full = _mm256_set1_epi32(0xFF);
+    const __m256i top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= count; i += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + i));
+        const __m256i a = _mm256_srli_epi32(s, 24);
+        const __m256i none = _mm256_cmpeq_epi32(a, zero);
+        if (_mm256_movemask_epi8(none) == -1) continue;  // wholly transparent: left as it is
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(to + i));
+        __m256i rb = _mm256_and_si256(s, mask_rb);
+        if (swap) rb = _mm256_or_si256(_mm256_slli_epi32(rb, 16), _mm256_srli_epi32(rb, 16));
+        const __m256i g = _mm256_and_si256(s, mask_g);
+        const __m256i drb = _mm256_and_si256(d, mask_rb), dg = _mm256_and_si256(d, mask_g);
+        const __m256i out_rb = _mm256_and_si256(
+            _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(rb, drb), a), 8), drb), mask_rb);
+        const __m256i out_g = _mm256_and_si256(
+            _mm256_add_epi32(_mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(g, dg), a), 8), dg), mask_g);
+        const __m256i out_a = _mm256_slli_epi32(
+            _mm256_add_epi32(
+                _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(d, 24), _mm256_xor_si256(a, full)), 8), a),
+            24);
+        const __m256i opaque = _mm256_cmpeq_epi32(a, full);
+        const __m256i mixed = _mm256_or_si256(_mm256_or_si256(out_rb, out_g), out_a);
+        const __m256i solid = _mm256_or_si256(_mm256_or_si256(rb, g), top);
+        const __m256i made = _mm256_blendv_epi8(mixed, solid, opaque);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + i), _mm256_blendv_epi8(made, d, none));
+    }
+    return i;
+}
+
+const bool HAS_AVX2 = [] {
+    __builtin_cpu_init();  // this runs among the static constructors
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 void blend_row(Uint32* to, const Uint32* from, int count, bool swap) {
     int i = 0;
+#if defined(FF_BLEND_AVX2)
+    if (HAS_AVX2) i = blend_row_avx2(to, from, count, swap);
+#endif
 #if defined(__SSE2__)
+    from += i;  // what the wider loop left
+    to += i;
+    count -= i;
+    i = 0;
     const __m128i mask_rb = _mm_set1_epi32(0xFF00FF), mask_g = _mm_set1_epi32(0xFF00), zero = _mm_setzero_si128();
     const __m128i full = _mm_set1_epi32(0xFF), top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; i + 4 <= count; i += 4) {
