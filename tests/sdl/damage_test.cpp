@@ -51,6 +51,8 @@ Picture draw(const std::vector<ScreenDraw>& draws) {
                 }
                 const int tx = x - d.target.x, ty = y - d.target.y;
                 if (tx < 0 || ty < 0 || tx >= d.target.w || ty >= d.target.h) continue;
+                const SDL_Rect& seen = d.changes();  // outside it, the texture is transparent
+                if (x < seen.x || y < seen.y || x >= seen.x + seen.w || y >= seen.y + seen.h) continue;
                 at = (std::uint64_t{id_of(d.texture)} << 32) | std::uint64_t(d.source.x + tx) << 16 |
                      std::uint64_t(d.source.y + ty);
             }
@@ -101,10 +103,10 @@ std::vector<ScreenDraw> frame(int cx, int cy, const std::vector<Sprite>& sprites
     return draws;
 }
 
-// The area of a rectangle rounded out to the damage's cells of 8 pixels, clipped to the screen.
+// The area of a rectangle rounded out to the damage's cells of 4 pixels, clipped to the screen.
 long long in_cells(int x, int y, int w, int h) {
-    const int left = std::max(0, x / 8 * 8), top = std::max(0, y / 8 * 8);
-    const int right = std::min(W, (x + w + 7) / 8 * 8), bottom = std::min(H, (y + h + 7) / 8 * 8);
+    const int left = std::max(0, x / 4 * 4), top = std::max(0, y / 4 * 4);
+    const int right = std::min(W, (x + w + 3) / 4 * 4), bottom = std::min(H, (y + h + 3) / 4 * 4);
     return static_cast<long long>(right - left) * (bottom - top);
 }
 
@@ -132,6 +134,13 @@ TEST(ScreenDamage, AppliedToTheScreenItGivesTheWholeFrame) {
     std::vector<ScreenDraw> shown_swap = frame(0, 0, {hero});
     shown_swap[1].target.x += 8;
     shown_swap[2].target.x -= 8;
+    // A sprite whose texture is transparent but for a 6 x 9 part, one pixel in from its left and
+    // three from its top, walking: only where that part was and is changes.
+    const auto margins = [](std::vector<ScreenDraw> draws) {
+        ScreenDraw& sprite = draws.back();
+        sprite.visible = {sprite.target.x + 1, sprite.target.y + 3, 6, 9};
+        return draws;
+    };
     const long long strip_x = in_cells(0, 0, 4, H), strip_y = in_cells(0, 0, W, 4);  // what a step of 4 uncovers
     const long long sprite = in_cells(0, 0, 13, 17), moved_sprite = in_cells(0, 0, 16, 24);
     const std::vector<Case> cases{
@@ -152,6 +161,11 @@ TEST(ScreenDamage, AppliedToTheScreenItGivesTheWholeFrame) {
         {"a chunk composed anew in place", frame(10, 5, {hero}), frame(11, 5, {hero}), {texture(14)}, true,
          8 * H + 64 * 64 + 2 * moved_sprite, {-1, 0}},
         {"a sprite gone", frame(10, 5, {hero, {3, 90, 40}}), frame(10, 5, {hero}), {}, true, sprite, {0, 0}},
+        {"a sprite with empty margins walking", margins(frame(10, 5, {hero})), margins(frame(10, 5, {{1, 51, 30}})),
+         {}, true, in_cells(31, 28, 17, 9), {0, 0}},
+        {"a sprite with empty margins walking while the view scrolls", margins(frame(10, 5, {hero})),
+         margins(frame(14, 5, {{1, 51, 30}})), {}, true, strip_x + in_cells(27, 28, 6, 9) + in_cells(38, 28, 6, 9),
+         {-4, 0}},
         {"a sprite's picture changed", frame(10, 5, {hero, coin}), frame(10, 5, {hero, {6, 100, 20}}), {}, true,
          in_cells(100 - 10, 20 - 5, 12, 16), {0, 0}},
         {"sprites drawn in another order", frame(10, 5, {hero, {3, 44, 34}}), frame(10, 5, {{3, 44, 34}, hero}), {},

@@ -1,10 +1,10 @@
 // In a real X server: a run of frames shown in part, the rest of the picture moved by the server,
 // leaves on screen exactly what the same frames drawn whole leave, frame after frame, and frames
-// made from the platform's own blocks leave what SDL's renderer leaves. The scene is
-// the play screen's: textured chunks of background scrolled by a camera, sprites with soft edges
-// walking over them, a label fixed on the screen, a chunk composed anew, a picture loaded and the
-// window exposed along the way; once with another window over part of the game's, whose pixels
-// the server cannot copy. What is on screen is read from the X server itself.
+// made from the platform's own blocks leave what SDL's renderer leaves. The scene is the play
+// screen's: textured chunks of background scrolled by a camera, sprites with soft edges and empty
+// margins walking over them, a label fixed on the screen, a chunk composed anew, a picture loaded
+// and the window exposed along the way; once with another window over part of the game's, whose
+// pixels the server cannot copy. What is on screen is read from the X server itself.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -30,8 +30,9 @@ constexpr int CHUNK = 128;
 constexpr int FRAMES = 100;
 
 // A picture file of `w` x `h` whose every pixel differs from its neighbours, so a part of it
-// moved by a pixel too few or too many shows.
-std::string write_picture(const std::string& name, int w, int h, bool soft_edges) {
+// moved by a pixel too few or too many shows; `margin` columns on the left and rows at the bottom
+// wholly transparent.
+std::string write_picture(const std::string& name, int w, int h, bool soft_edges, int margin = 0) {
     const std::string path = testing::TempDir() + "ff_real_screen_" + std::to_string(::getpid()) + "_" + name + ".png";
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
     for (int y = 0; y < h; ++y)
@@ -40,6 +41,7 @@ std::string write_picture(const std::string& name, int w, int h, bool soft_edges
                        b = static_cast<Uint8>(x * y + 11);
             Uint8 a = 255;
             if (soft_edges) a = static_cast<Uint8>(x < 4 || y < 4 || x >= w - 4 || y >= h - 4 ? 40 * (x % 5) : 200);
+            if (x < margin || y >= h - margin) a = 0;
             static_cast<Uint32*>(surface->pixels)[y * (surface->pitch / 4) + x] =
                 SDL_MapRGBA(surface->format, r, g, b, a);
         }
@@ -122,7 +124,7 @@ struct RealScreen : testing::TestWithParam<Setting> {
         ASSERT_TRUE(platform::init_video(p, error)) << error;
         ASSERT_TRUE(platform::open_window(p, size(), error)) << error;
         ground = write_picture("ground", 3 * CHUNK, 3 * CHUNK, false);
-        sprite = write_picture("sprite", 24, 32, true);
+        sprite = write_picture("sprite", 24, 32, true, 5);  // its margins damage nothing
         label = write_picture("label", 90, 20, true);
         late = write_picture("late", 30, 30, true);
         columns = size().width / CHUNK + 4;
@@ -214,6 +216,8 @@ TEST_P(RealScreen, FramesDrawnInPartLeaveWhatWholeFramesLeave) {
         EXPECT_EQ(whole[static_cast<std::size_t>(f)], by_sdl[static_cast<std::size_t>(f)]) << "frame " << f;
     const platform::FrameCounts after_whole = platform::frame_counts(p);
     EXPECT_EQ(after_whole.moved, 0u);
+    // Without the blocks the whole frames kept, the damage's blocks are made anew, in part.
+    p.composer.clear();
     const std::vector<std::uint64_t> in_part = run(true);
     const platform::FrameCounts after_part = platform::frame_counts(p);
     // Most frames of the second run were drawn in part (all but the jump, the composed chunk, the

@@ -46,7 +46,7 @@ std::uint64_t key_hash(const SDL_Texture* texture, const SDL_Rect& source, const
 }
 
 // The screen in cells of CELL x CELL pixels; a place marked damaged is drawn whole cell by cell.
-constexpr int CELL = 8;
+constexpr int CELL = 4;
 
 }  // namespace
 
@@ -56,60 +56,64 @@ void DamageGrid::reset(int width, int height) {
     height_ = height;
     cols_ = (width + CELL - 1) / CELL;
     rows_ = (height + CELL - 1) / CELL;
-    marks_.assign(static_cast<std::size_t>(cols_ + 1) * static_cast<std::size_t>(rows_ + 1), 0);
-    left_ = top_ = std::numeric_limits<int>::max();
-    right_ = bottom_ = 0;
+    words_ = (static_cast<std::size_t>(cols_) + 63) / 64;
+    cells_.assign(words_ * static_cast<std::size_t>(rows_), 0);
+    top_ = std::numeric_limits<int>::max();
+    bottom_ = 0;
 }
 
 void DamageGrid::mark(const SDL_Rect& rect) {
     const SDL_Rect screen{0, 0, width_, height_};
     SDL_Rect r;
     if (!SDL_IntersectRect(&rect, &screen, &r)) return;
-    // A corner of each kind in a table of differences: the sums of `places` turn it into counts.
+    // The cells [x0, x1) of rows [y0, y1), set word by word: a sprite is a few words a row.
     const int x0 = r.x / CELL, y0 = r.y / CELL, x1 = (r.x + r.w - 1) / CELL + 1, y1 = (r.y + r.h - 1) / CELL + 1;
-    const auto at = [&](int x, int y) -> int& {
-        return marks_[static_cast<std::size_t>(y) * static_cast<std::size_t>(cols_ + 1) + static_cast<std::size_t>(x)];
-    };
-    ++at(x0, y0);
-    --at(x1, y0);
-    --at(x0, y1);
-    ++at(x1, y1);
-    left_ = std::min(left_, x0);
+    const auto w0 = static_cast<std::size_t>(x0) / 64, w1 = static_cast<std::size_t>(x1 - 1) / 64;
+    const std::uint64_t first = ~std::uint64_t{0} << (x0 % 64);
+    const std::uint64_t last = ~std::uint64_t{0} >> (63 - (x1 - 1) % 64);
+    for (int y = y0; y < y1; ++y) {
+        std::uint64_t* const row = cells_.data() + static_cast<std::size_t>(y) * words_;
+        if (w0 == w1) {
+            row[w0] |= first & last;
+            continue;
+        }
+        row[w0] |= first;
+        for (std::size_t w = w0 + 1; w < w1; ++w) row[w] = ~std::uint64_t{0};
+        row[w1] |= last;
+    }
     top_ = std::min(top_, y0);
-    right_ = std::max(right_, x1);
     bottom_ = std::max(bottom_, y1);
 }
 
+namespace {
+
+// The first cell at or after `from` whose bit is `set`; `cols` if there is none.
+int next_cell(const std::uint64_t* row, std::size_t words, int from, int cols, bool set) {
+    auto w = static_cast<std::size_t>(from) / 64;
+    if (w >= words) return cols;
+    std::uint64_t bits = (set ? row[w] : ~row[w]) & (~std::uint64_t{0} << (from % 64));
+    while (bits == 0) {
+        if (++w == words) return cols;
+        bits = set ? row[w] : ~row[w];
+    }
+    return std::min(cols, static_cast<int>(w * 64) + __builtin_ctzll(bits));
+}
+
+}  // namespace
+
 void DamageGrid::places(std::vector<SDL_Rect>& places) {
     places.clear();
-    if (left_ >= right_ || top_ >= bottom_) return;
-    const auto stride = static_cast<std::size_t>(cols_ + 1);
-    // Only the cells within the marks' bounds. One pass: a cell's count is the sum of the
-    // differences above and left of it, kept as the column sums so far plus this row's running sum.
-    column_.assign(stride, 0);
-    for (int y = top_; y < bottom_; ++y) {
-        int running = 0;
-        int* const row = marks_.data() + static_cast<std::size_t>(y) * stride;
-        for (int x = left_; x < right_; ++x) {
-            running += row[x];
-            column_[static_cast<std::size_t>(x)] += running;
-            row[x] = column_[static_cast<std::size_t>(x)];
-        }
-    }
     // Each row's runs of damaged cells; a run equal to one in the row above grows that place down.
     std::vector<std::size_t>& open = open_;  // places reaching the row above, by their left edge
     std::vector<std::size_t>& still_open = still_open_;
     open.clear();
     for (int y = top_; y < bottom_; ++y) {
+        std::uint64_t* const row = cells_.data() + static_cast<std::size_t>(y) * words_;
         still_open.clear();
         std::size_t k = 0;
-        for (int x = left_; x < right_;) {
-            if (marks_[y * stride + x] <= 0) {
-                ++x;
-                continue;
-            }
+        for (int x = next_cell(row, words_, 0, cols_, true); x < cols_; x = next_cell(row, words_, x, cols_, true)) {
             const int start = x;
-            while (x < right_ && marks_[y * stride + x] > 0) ++x;
+            x = next_cell(row, words_, x, cols_, false);
             const int left = start * CELL, right = std::min(x * CELL, width_);
             const int top = y * CELL, bottom = std::min((y + 1) * CELL, height_);
             while (k < open.size() && places[open[k]].x < left) ++k;
@@ -122,14 +126,11 @@ void DamageGrid::places(std::vector<SDL_Rect>& places) {
                 places.push_back({left, top, right - left, bottom - top});
             }
         }
+        std::fill(row, row + words_, 0);
         std::swap(open, still_open);
     }
-    // Cleared where it was written: the bounds, and the corners one past them.
-    for (int y = top_; y <= bottom_; ++y)
-        std::fill(marks_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride + left_),
-                  marks_.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * stride + right_ + 1), 0);
-    left_ = top_ = std::numeric_limits<int>::max();
-    right_ = bottom_ = 0;
+    top_ = std::numeric_limits<int>::max();
+    bottom_ = 0;
 }
 
 std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
@@ -196,8 +197,8 @@ std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, c
 
     DamageGrid& grid = grid_;
     grid.reset(width, height);
-    // What the move uncovers: strips along the edges, kept out of the grid so that it sums only
-    // round what else changed, and cut out of its places afterwards.
+    // What the move uncovers: strips along the edges, kept out of the grid so that it reads back
+    // only the rows that else changed, and cut out of its places afterwards.
     const int strip_left = shift.x > 0 ? shift.x : 0, strip_right = shift.x < 0 ? width + shift.x : width;
     const int strip_top = shift.y > 0 ? shift.y : 0, strip_bottom = shift.y < 0 ? height + shift.y : height;
 
@@ -231,10 +232,10 @@ std::optional<Damage> DamageFinder::find(const std::vector<ScreenDraw>& shown, c
                 }
             }
         }
-        if (!found) grid.mark(draw.target);
+        if (!found) grid.mark(draw.changes());
     }
     for (std::size_t j = 1; j < shown.size(); ++j)
-        if (!kept[j]) grid.mark(moved(shown[j].target, shift));
+        if (!kept[j]) grid.mark(moved(shown[j].changes(), shift));
 
     grid.places(damage.rects);
     std::erase_if(damage.rects, [&](SDL_Rect& r) {

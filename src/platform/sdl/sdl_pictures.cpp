@@ -135,6 +135,25 @@ KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) 
     SDL_SetSurfaceBlendMode(kept.surface.get(), blend);
     SDL_SetSurfaceRLE(kept.surface.get(), 0);
     kept.serial = p.next_pixels_serial++;
+    // The bounds of the pixels that are not wholly transparent: a sprite's empty margins then
+    // neither damage the screen nor cost a blend.
+    const SDL_Surface* const kept_surface = kept.surface.get();
+    const Uint32 alpha = kept_surface->format->Amask;
+    if (blend == SDL_BLENDMODE_BLEND && alpha != 0 && kept_surface->format->BytesPerPixel == 4) {
+        int left = kept_surface->w, right = 0, top = kept_surface->h, bottom = 0;
+        for (int y = 0; y < kept_surface->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(kept_surface->pixels) +
+                                                              static_cast<std::ptrdiff_t>(y) * kept_surface->pitch);
+            for (int x = 0; x < kept_surface->w; ++x)
+                if (row[x] & alpha) {
+                    left = std::min(left, x);
+                    right = std::max(right, x + 1);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
+                }
+        }
+        kept.content = right > left ? SDL_Rect{left, top, right - left, bottom - top} : SDL_Rect{0, 0, 0, 0};
+    }
     return kept;
 }
 
@@ -206,6 +225,7 @@ void copy(Platform& p, SDL_Texture* texture, int x, int y, int width, int height
     if (pixels && pixels->surface) {
         draw.pixels = pixels->surface.get();
         draw.pixels_serial = pixels->serial;
+        draw.visible = sdl::visible_part(draw, *pixels);
     }
     draw.layer = layer;
     sdl::draw_on_screen(p, draw);

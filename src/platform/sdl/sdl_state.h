@@ -116,6 +116,9 @@ struct StringHash {
 struct KeptPixels {
     KeptSurfacePtr surface;
     std::uint64_t serial = 0;
+    // Of a blended picture, the bounds of its pixels that are not wholly transparent; a negative
+    // width: not known, all of it.
+    SDL_Rect content{0, 0, -1, -1};
 };
 
 // A picture found by name; a null texture is one that could not be loaded and draws as nothing.
@@ -281,8 +284,7 @@ public:
     // Writes `areas` of `surface` as `draws` would draw them, and true; false, having written
     // nothing, when a draw is not one it can make (a copy scaled, of pixels not kept, a layer off
     // the others' grid): SDL is to draw the frame.
-    // `whole`: the areas are the whole screen; else they are damage, and false as well when too
-    // few of the blocks they need are kept.
+    // `whole`: the areas are the whole screen, and every block made is kept; else they are damage.
     bool compose(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws,
                  const std::vector<SDL_Rect>& areas, bool whole);
     void clear();
@@ -291,25 +293,53 @@ public:
 private:
     struct Entry {
         std::vector<std::uint64_t> key;
+        std::uint64_t hash = 0;  // of the key
         std::vector<Uint32> pixels;
         std::uint64_t used = 0;  // the frame it was last used in
     };
-    const Uint32* block_pixels(Platform& p, SDL_Surface* surface, const std::vector<ScreenDraw>& draws, std::size_t b,
-                               int left, int top, std::size_t scratch_slot, bool only_kept);
+    // The kept blocks by the hash of their keys: open addressing in a table twice the blocks'
+    // limit, a few lines of the processor's cache a look, where a node per block cost a miss each.
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t entry = 0;  // + 1; 0: empty
+    };
+    static constexpr std::size_t SLOTS = 2 * KEPT_LIMIT;  // a power of two
+    void index(std::uint64_t hash, std::size_t entry);
+    void unindex(std::size_t entry);
+    // The kept block equal to block b (at left, top on screen), if one is; leaves its key in key_.
+    const Uint32* find_kept(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left, int top);
+    // Block b blended anew into target_'s format, all of it (kept under key_ while there is room)
+    // or only `part` (in block coordinates) into `scratch`.
+    const Uint32* make_block(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left, int top,
+                             const SDL_Rect& part, Uint32* scratch);
+
+    // Whether a picture's pixels blend onto the blocks as SDL's blit would by the platform's own
+    // loop, which makes four pixels at once where SDL makes one: tried once a pair of formats
+    // against SDL's blit itself. `swap`: red and blue the other way round.
+    struct FastBlend {
+        Uint32 source = 0, target = 0;
+        bool swap = false, same = false;
+    };
+    bool fast_blend(const SDL_Surface* source, Uint32 target_format, bool& swap);
+    std::vector<FastBlend> fast_blends_;
 
     std::vector<Entry> entries_;
     std::vector<std::size_t> free_;
-    std::unordered_multimap<std::uint64_t, std::size_t> by_hash_;
+    std::vector<Slot> slots_;
     std::uint64_t frame_ = 0;
     // Per frame: each block's base (a block id, or -1 for the fill), the draw that laid it, and
     // the sprites over it (indexes into the frame's draws, `first_[b]` to `first_[b + 1]`).
     std::vector<int> base_;
-    std::vector<std::size_t> base_draw_, first_, sprites_, cursor_, in_scratch_;
+    std::vector<std::size_t> base_draw_, first_, sprites_, cursor_;
+    // Per band of blocks: the part of each block needed, the blocks that need one, and where each
+    // block's pixels are.
+    std::vector<SDL_Rect> needed_;
+    std::vector<std::size_t> touched_;
     std::vector<const Uint32*> made_;
-    std::vector<char> looked_;
     std::vector<Uint32> fill_block_, scratch_;
     SurfacePtr target_;  // a block being blended, over the pixels of wherever it goes
     std::vector<std::uint64_t> key_;
+    std::uint64_t hash_ = 0;  // key_'s
 };
 
 // One draw onto the screen, kept until the frame is shown: a frame whose list equals the last
@@ -325,11 +355,28 @@ struct ScreenDraw {
     const SDL_Surface* pixels = nullptr;
     std::uint64_t pixels_serial = 0;
     int layer = 0;
+    // The part of the target the copy can change (see visible_part): SDL's blend leaves a pixel
+    // under a wholly transparent one as it was. A negative width: all of the target.
+    SDL_Rect visible{0, 0, -1, -1};
+    const SDL_Rect& changes() const { return visible.w < 0 ? target : visible; }
     friend bool operator==(const ScreenDraw& a, const ScreenDraw& b) {
         return a.texture == b.texture && a.color == b.color && a.opaque == b.opaque &&
                SDL_RectEquals(&a.source, &b.source) && SDL_RectEquals(&a.target, &b.target);
     }
 };
+
+// The part of the screen a draw can change: its target, or of an unscaled copy of `pixels` (kept
+// pixels, see KeptPixels::content), where their content lands (empty for a wholly transparent
+// picture).
+inline SDL_Rect visible_part(const ScreenDraw& draw, const KeptPixels& pixels) {
+    if (!draw.texture || !pixels.surface || pixels.content.w < 0) return draw.target;
+    const SDL_Rect source =
+        SDL_RectEmpty(&draw.source) ? SDL_Rect{0, 0, pixels.surface->w, pixels.surface->h} : draw.source;
+    if (source.w != draw.target.w || source.h != draw.target.h) return draw.target;
+    SDL_Rect shown;
+    if (!SDL_IntersectRect(&pixels.content, &source, &shown)) return {draw.target.x, draw.target.y, 0, 0};
+    return {draw.target.x + shown.x - source.x, draw.target.y + shown.y - source.y, shown.w, shown.h};
+}
 
 // What of the picture on screen the next frame keeps, when it is that picture moved by whole
 // pixels with some places drawn anew: the move, then the places (which do not overlap), each
@@ -340,7 +387,7 @@ struct Damage {
 };
 
 // Rectangles of a screen gathered into places that do not overlap, in proportion to the
-// rectangles and the screen's cells (of 8 pixels a side) however many overlap.
+// rectangles' rows of cells (of 4 pixels a side) and the rows they span, however many overlap.
 class DamageGrid {
 public:
     void reset(int width, int height);  // cleared already; keeps its room for the same size
@@ -350,9 +397,9 @@ public:
 
 private:
     int width_ = 0, height_ = 0, cols_ = 0, rows_ = 0;
-    int left_ = 0, top_ = 0, right_ = 0, bottom_ = 0;  // the cells marked lie within these bounds
-    std::vector<int> marks_;  // (cols_ + 1) x (rows_ + 1) differences
-    std::vector<int> column_;
+    std::size_t words_ = 0;  // of 64 cells, a row
+    int top_ = 0, bottom_ = 0;  // the rows marked lie within these
+    std::vector<std::uint64_t> cells_;  // a bit a cell, row by row
     std::vector<std::size_t> open_, still_open_;
 };
 

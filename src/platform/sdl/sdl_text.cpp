@@ -99,6 +99,7 @@ void draw_text(Platform& p, Font font, std::string_view text, Color color, int x
     sdl::ScreenDraw draw{found->second.texture.get(), {}, {x, y, found->second.width, found->second.height}, 0, false};
     draw.pixels = found->second.pixels.surface.get();
     draw.pixels_serial = found->second.pixels.serial;
+    draw.visible = sdl::visible_part(draw, found->second.pixels);
     sdl::draw_on_screen(p, draw);
 }
 
