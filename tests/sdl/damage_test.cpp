@@ -313,4 +313,18 @@ TEST(FrameBudget, AFrameOverBudgetSpreadsTheNextOnesOverFramesAndMissesNothing) 
     EXPECT_TRUE(screen == draw(shown));
 }
 
+// The game's pictures (PNG, decoded with alpha in the top byte and red in the lowest) blend onto
+// the window's format by the platform's own loop: SDL blends that pair with its plain C loop on
+// every processor, so the try against it passes unless the loop's arithmetic is wrong (which would
+// quietly hand every sprite back to SDL's slower blit).
+TEST(BlockComposer, BlendsTheGamesPicturesByItsOwnLoop) {
+    platform::sdl::SurfacePtr picture(SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ABGR8888));
+    ASSERT_TRUE(picture);
+    SDL_SetSurfaceBlendMode(picture.get(), SDL_BLENDMODE_BLEND);
+    platform::sdl::BlockComposer composer;
+    bool swap = false;
+    EXPECT_TRUE(composer.fast_blend(picture.get(), SDL_PIXELFORMAT_RGB888, swap));
+    EXPECT_TRUE(swap);
+}
+
 }  // namespace

@@ -290,6 +290,11 @@ public:
     void clear();
     std::size_t kept() const { return entries_.size() - free_.size(); }
 
+    // Whether a picture's pixels blend onto the blocks as SDL's blit would by the platform's own
+    // loop, which makes four pixels at once where SDL makes one: tried once a pair of formats
+    // against SDL's blit itself. `swap`: red and blue the other way round.
+    bool fast_blend(const SDL_Surface* source, Uint32 target_format, bool& swap);
+
 private:
     struct Entry {
         std::vector<std::uint64_t> key;
@@ -313,14 +318,10 @@ private:
     const Uint32* make_block(Platform& p, const std::vector<ScreenDraw>& draws, std::size_t b, int left, int top,
                              const SDL_Rect& part, Uint32* scratch);
 
-    // Whether a picture's pixels blend onto the blocks as SDL's blit would by the platform's own
-    // loop, which makes four pixels at once where SDL makes one: tried once a pair of formats
-    // against SDL's blit itself. `swap`: red and blue the other way round.
     struct FastBlend {
         Uint32 source = 0, target = 0;
         bool swap = false, same = false;
     };
-    bool fast_blend(const SDL_Surface* source, Uint32 target_format, bool& swap);
     std::vector<FastBlend> fast_blends_;
 
     std::vector<Entry> entries_;
