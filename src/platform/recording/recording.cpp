@@ -118,7 +118,6 @@ void set_icon_path(Platform& p, const std::string& path) {
     p.icon_path = path;
 }
 
-
 bool apply_window_icon(Platform& p, std::string& error) {
     p.icon_applied = !p.icon_path.empty() && readable(p, p.icon_path, error);
     return p.icon_applied;

@@ -57,13 +57,9 @@ TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_R
     void* pixels = nullptr;
     int pitch = 0;
     if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
-    bool read = true;
-    if (static_cast<std::uint32_t>(pitch) == header.pitch) {
-        read = posix::read_exactly(file, pixels, std::size_t{header.pitch} * header.height, reason);
-    } else {
-        for (std::uint32_t y = 0; read && y < header.height; ++y)
-            read = posix::read_exactly(file, static_cast<char*>(pixels) + std::ptrdiff_t{pitch} * y, header.pitch, reason);
-    }
+    // Rows of another length than the baked ones (not seen with SDL's renderers): decoded instead.
+    const bool read = static_cast<std::uint32_t>(pitch) == header.pitch &&
+                      posix::read_exactly(file, pixels, std::size_t{header.pitch} * header.height, reason);
     SDL_UnlockTexture(texture.get());
     if (!read) return nullptr;
     // As a texture made from the decoded picture: blended only where the picture has alpha.

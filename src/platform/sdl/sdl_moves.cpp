@@ -27,6 +27,11 @@ std::int64_t area(const SDL_Rect& r) {
     return std::int64_t{r.w} * r.h;
 }
 
+// Whether `places` places of `pixels` in all are better drawn as the whole screen.
+bool better_whole(std::int64_t pixels, std::size_t places, std::int64_t screen) {
+    return pixels * WHOLE_FRAME_DENOMINATOR > screen * WHOLE_FRAME_NUMERATOR || places > MAX_DAMAGE_PLACES;
+}
+
 bool hint_is_off(const char* value) {
     return value && (std::string_view(value) == "0" || SDL_strcasecmp(value, "false") == 0);
 }
@@ -59,9 +64,7 @@ std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const st
     if (!damage) return std::nullopt;
     std::int64_t total = 0;
     for (const SDL_Rect& r : damage->rects) total += area(r);
-    if (total * WHOLE_FRAME_DENOMINATOR > std::int64_t{width} * height * WHOLE_FRAME_NUMERATOR ||
-        damage->rects.size() > MAX_DAMAGE_PLACES)
-        return std::nullopt;
+    if (better_whole(total, damage->rects.size(), std::int64_t{width} * height)) return std::nullopt;
     return damage;
 }
 
@@ -125,8 +128,7 @@ const FramePlan& plan_frame(MoveRoom& moves, const FrameFacts& facts) {
         total += area(rect);
     }
     const bool refresh = moves.frames_since_whole + 1 >= MoveRoom::FULL_FRAME_EVERY;
-    if (refresh || total * WHOLE_FRAME_DENOMINATOR > screen * WHOLE_FRAME_NUMERATOR ||
-        needed.size() > MAX_DAMAGE_PLACES) {
+    if (refresh || better_whole(total, needed.size(), screen)) {
         if (whole_allowed) return plan;
         // Whole, but over this frame and the next ones: the screen in bands, before anything else.
         needed.clear();

@@ -106,45 +106,25 @@ SurfacePtr decode_picture(std::string_view bytes, std::string& error) {
     return surface;
 }
 
-KeptPixels keep_pixels(Platform& p, SurfacePtr surface, SDL_Texture* texture) {
-    Uint32 format = 0;
-    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    if (!p.keeps_pixels || !surface || !texture || SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0 ||
-        surface->format->format != format || SDL_GetTextureBlendMode(texture, &blend) != 0)
-        return keep_pixels(p, surface.get(), texture);
-    // Already in the texture's format: a whole screen's width of title picture is not copied again.
-    KeptPixels kept;
-    kept.surface = KeptSurfacePtr(surface.release(), {&p.bin});
-    SDL_SetSurfaceBlendMode(kept.surface.get(), blend);
-    SDL_SetSurfaceRLE(kept.surface.get(), 0);
-    kept.serial = p.next_pixels_serial++;
-    return kept;
-}
+namespace {
 
-KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) {
+// Pixels in the texture's own format made kept: in its blend mode, so SDL's blit from them is the
+// renderer's copy, with the bounds of the pixels that are not wholly transparent, so a sprite's
+// empty margins neither damage the screen nor cost a blend.
+KeptPixels kept_as(Platform& p, KeptSurfacePtr surface, SDL_BlendMode blend) {
     KeptPixels kept;
-    if (!p.keeps_pixels || !surface || !texture) return kept;
-    // In the texture's own format and blend mode, so SDL's blit from it is the renderer's copy.
-    Uint32 format = 0;
-    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
-    if (SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) != 0 ||
-        SDL_GetTextureBlendMode(texture, &blend) != 0)
-        return kept;
-    kept.surface = KeptSurfacePtr(SDL_ConvertSurfaceFormat(surface, format, 0), {&p.bin});
-    if (!kept.surface) return kept;
-    SDL_SetSurfaceBlendMode(kept.surface.get(), blend);
-    SDL_SetSurfaceRLE(kept.surface.get(), 0);
+    kept.surface = std::move(surface);
+    SDL_Surface* const s = kept.surface.get();
+    SDL_SetSurfaceBlendMode(s, blend);
+    SDL_SetSurfaceRLE(s, 0);
     kept.serial = p.next_pixels_serial++;
-    // The bounds of the pixels that are not wholly transparent: a sprite's empty margins then
-    // neither damage the screen nor cost a blend.
-    const SDL_Surface* const kept_surface = kept.surface.get();
-    const Uint32 alpha = kept_surface->format->Amask;
-    if (blend == SDL_BLENDMODE_BLEND && alpha != 0 && kept_surface->format->BytesPerPixel == 4) {
-        int left = kept_surface->w, right = 0, top = kept_surface->h, bottom = 0;
-        for (int y = 0; y < kept_surface->h; ++y) {
-            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(kept_surface->pixels) +
-                                                              static_cast<std::ptrdiff_t>(y) * kept_surface->pitch);
-            for (int x = 0; x < kept_surface->w; ++x)
+    const Uint32 alpha = s->format->Amask;
+    if (blend == SDL_BLENDMODE_BLEND && alpha != 0 && s->format->BytesPerPixel == 4) {
+        int left = s->w, right = 0, top = s->h, bottom = 0;
+        for (int y = 0; y < s->h; ++y) {
+            const auto* row = reinterpret_cast<const Uint32*>(static_cast<const unsigned char*>(s->pixels) +
+                                                              static_cast<std::ptrdiff_t>(y) * s->pitch);
+            for (int x = 0; x < s->w; ++x)
                 if (row[x] & alpha) {
                     left = std::min(left, x);
                     right = std::max(right, x + 1);
@@ -155,6 +135,33 @@ KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) 
         kept.content = right > left ? SDL_Rect{left, top, right - left, bottom - top} : SDL_Rect{0, 0, 0, 0};
     }
     return kept;
+}
+
+// The texture's format and blend mode; false when SDL cannot tell them.
+bool texture_form(SDL_Texture* texture, Uint32& format, SDL_BlendMode& blend) {
+    return SDL_QueryTexture(texture, &format, nullptr, nullptr, nullptr) == 0 &&
+           SDL_GetTextureBlendMode(texture, &blend) == 0;
+}
+
+}  // namespace
+
+KeptPixels keep_pixels(Platform& p, SurfacePtr surface, SDL_Texture* texture) {
+    Uint32 format = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    if (!p.keeps_pixels || !surface || !texture || !texture_form(texture, format, blend) ||
+        surface->format->format != format)
+        return keep_pixels(p, surface.get(), texture);
+    // Already in the texture's format: kept as it is, not copied again.
+    return kept_as(p, KeptSurfacePtr(surface.release(), {&p.bin}), blend);
+}
+
+KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) {
+    Uint32 format = 0;
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    if (!p.keeps_pixels || !surface || !texture || !texture_form(texture, format, blend)) return {};
+    KeptSurfacePtr converted(SDL_ConvertSurfaceFormat(surface, format, 0), {&p.bin});
+    if (!converted) return {};
+    return kept_as(p, std::move(converted), blend);
 }
 
 }  // namespace sdl

@@ -61,15 +61,6 @@ std::string application_folder(Platform&) {
 }
 
 bool init_video(Platform& p, std::string& error) {
-    // SDL_image's failure is told after SDL's own.
-    std::string image_error;
-    if (!p.image_started) {
-        const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
-        if ((IMG_Init(wanted) & wanted) == wanted)
-            p.image_started = true;
-        else
-            image_error = IMG_GetError();
-    }
     if (!p.sdl_started) {
         // The probe runs beside this process's own start-up; it is forked before any thread starts.
         if (SDL_getenv("SDL_RENDER_DRIVER") == nullptr) sdl::start_opengl_probe();
@@ -78,8 +69,12 @@ bool init_video(Platform& p, std::string& error) {
         sdl::watch_for_endings();
     }
     if (!p.image_started) {
-        error = image_error;
-        return false;
+        const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
+        if ((IMG_Init(wanted) & wanted) != wanted) {
+            error = IMG_GetError();
+            return false;
+        }
+        p.image_started = true;
     }
     return true;
 }
