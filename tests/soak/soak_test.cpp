@@ -40,7 +40,8 @@ std::uint64_t seed() {
 }
 
 std::string read_source_file(const std::string& relative) {
-    std::ifstream file(std::string(FF_SOURCE_DIR) + "/" + relative, std::ios::binary);
+    // A path, not string sums: GCC 12 warns falsely on a literal-led sum for some folder lengths.
+    std::ifstream file(std::filesystem::path(FF_SOURCE_DIR) / relative, std::ios::binary);
     std::ostringstream bytes;
     bytes << file.rdbuf();
     return bytes.str();

@@ -15,7 +15,7 @@ namespace {
 // The art manifest is the one list the build renders; every picture the code can name must be
 // in it, and nothing in it may be a name the code never asks for.
 TEST(PictureNames, TheCodeAndTheArtManifestAgree) {
-    std::ifstream manifest(std::string(FF_SOURCE_DIR) + "/assets/images/pictures.txt");
+    std::ifstream manifest(FF_SOURCE_DIR "/assets/images/pictures.txt");
     ASSERT_TRUE(manifest) << "assets/images/pictures.txt";
     std::set<std::string> rendered;
     for (std::string line; std::getline(manifest, line);) {
