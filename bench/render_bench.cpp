@@ -4,12 +4,11 @@
 // (the game's drawing code, picture lookup by name, the text cache) over the stack's own limit.
 //
 // The bare loop's list of copies is taken from a frame the platform drew: the link wraps
-// SDL_RenderCopy (see CMakeLists.txt), and so also IMG_Load and TTF_RenderUTF8_Blended, which
-// count every decode and text render, to show the timed frames never decode anything again.
+// SDL_RenderCopy (see CMakeLists.txt), and so also TTF_RenderUTF8_Blended, which counts every
+// text render; the platform counts its decodes. Both show the timed frames never decode again.
 // Our frame and the bare one are drawn in turns and timed each on its own (run_paired).
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <benchmark/benchmark.h>
 
@@ -37,14 +36,12 @@ struct Copy {
 
 std::vector<Copy>* capturing = nullptr;
 SDL_Renderer* seen_renderer = nullptr;
-long decodes = 0;
 long text_renders = 0;
 
 }  // namespace
 
 extern "C" {
 int __real_SDL_RenderCopy(SDL_Renderer*, SDL_Texture*, const SDL_Rect*, const SDL_Rect*);
-SDL_Surface* __real_IMG_Load(const char*);
 SDL_Surface* __real_TTF_RenderUTF8_Blended(TTF_Font*, const char*, SDL_Color);
 
 int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SDL_Rect* source,
@@ -55,10 +52,6 @@ int __wrap_SDL_RenderCopy(SDL_Renderer* renderer, SDL_Texture* texture, const SD
         seen_renderer = renderer;
     }
     return __real_SDL_RenderCopy(renderer, texture, source, target);
-}
-SDL_Surface* __wrap_IMG_Load(const char* file) {
-    ++decodes;
-    return __real_IMG_Load(file);
 }
 SDL_Surface* __wrap_TTF_RenderUTF8_Blended(TTF_Font* font, const char* text, SDL_Color color) {
     ++text_renders;
@@ -144,7 +137,7 @@ std::unique_ptr<Scene> make_scene() {
     s.driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "?";
     // The first frame decodes every picture and renders every text; none after it.
     s.cold_frame_ms = time_ms([&] { game_play_field_frame(s); });
-    s.cold_decodes = decodes;
+    s.cold_decodes = static_cast<long>(platform::pictures_decoded(*s.io));
     s.cold_text_renders = text_renders;
     s.warm_frame_ms = time_ms([&] { game_play_field_frame(s); });
     capturing = &s.play_field;
@@ -284,6 +277,7 @@ int main(int argc, char** argv) {
         summary.line(
             "the stack's floor, a clear and a present with nothing drawn: " + bench::format(f->real_ns / 1000, 1) +
             " us (fastest " + bench::format(f->min_ns / 1000, 1) + ") a frame");
+    const auto decodes = static_cast<long>(platform::pictures_decoded(*s.io));
     summary.mark(
         "pictures decoded / texts rendered after the first frame: " + std::to_string(decodes - s.cold_decodes) + " / " +
             std::to_string(text_renders - s.cold_text_renders),

@@ -31,8 +31,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)  # dependencies read off the binary by dpkg-shlibdeps
-# ... but for SDL_mixer, which the game opens itself when the sound system starts.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0 (>= 2.6)")
+# ... but for SDL_mixer and SDL_image, which the game opens itself when first needed.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsdl2-mixer-2.0-0 (>= 2.6), libsdl2-image-2.0-0 (>= 2.6)")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Four Figures is a side-view platform game. Pick up coloured keys, open
  their doors, dodge spikes, lava and enemies, and bring four gems to their
  pedestals to unlock four figures.

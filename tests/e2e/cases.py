@@ -775,6 +775,23 @@ def mixer_unusable(session):
     check(game.output() == [expected], f"printed {game.output()}")
 
 
+@case("image_library_unusable")
+def image_library_unusable(session):
+    """SDL_image is opened when the first picture is decoded, after the title (its pixels baked by
+    the build) is up: a library of its name without its functions costs the icon with a line, and
+    stops start-up at the character's picture with the reason and status 1."""
+    library = os.environ.get("FF_FAKE_IMAGE", "")
+    check(os.path.isfile(library), "FF_FAKE_IMAGE does not name the built stand-in library")
+    session.open_display(1280, 720)
+    game = session.start_game(audio="dummy", env={"LD_LIBRARY_PATH": os.path.dirname(library)})
+    status = game.wait_exit(15)
+    expected = ["Could not load icon: SDL_image has no IMG_Init",
+                "Could not load the character picture images/postava/character_green_walk_al.png: "
+                "SDL_image has no IMG_Init"]
+    check(status == 1, f"exit status {status}, expected 1")
+    check(game.output() == expected, f"printed {game.output()}")
+
+
 @case("missing_title_music")
 def missing_title_music(session):
     session.remove("sounds/intro.ogg")

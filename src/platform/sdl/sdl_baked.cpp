@@ -11,7 +11,7 @@ namespace platform::sdl {
 
 namespace {
 
-constexpr char MAGIC[8] = {'F', 'F', 'P', 'I', 'X', 'E', 'L', '1'};
+constexpr char MAGIC[8] = {'F', 'F', 'P', 'I', 'X', 'E', 'L', '2'};
 
 struct Header {
     char magic[8];
@@ -20,9 +20,18 @@ struct Header {
 };
 static_assert(sizeof(Header) == 40);
 
-std::uint64_t fnv1a(std::string_view bytes) {
+// FNV-1a taken a word at a time: a byte at a time, the title's source alone cost a third of a
+// millisecond of start-up.
+std::uint64_t digest_of(std::string_view bytes) {
+    constexpr std::uint64_t prime = 1099511628211ull;
     std::uint64_t digest = 14695981039346656037ull;
-    for (const char c : bytes) digest = (digest ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        digest = (digest ^ word) * prime;
+    }
+    for (; at < bytes.size(); ++at) digest = (digest ^ static_cast<unsigned char>(bytes[at])) * prime;
     return digest;
 }
 
@@ -50,7 +59,7 @@ TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_R
                       header.pitch == header.width * 4 &&
                       file.size == sizeof header + std::uint64_t{header.pitch} * header.height;
     // Baked from other bytes: the picture was changed after the build, and is decoded.
-    if (!sane || header.source_size != source.size() || header.source_digest != fnv1a(source)) return nullptr;
+    if (!sane || header.source_size != source.size() || header.source_digest != digest_of(source)) return nullptr;
     TexturePtr texture(SDL_CreateTexture(renderer, header.format, SDL_TEXTUREACCESS_STREAMING,
                                          static_cast<int>(header.width), static_cast<int>(header.height)),
                        {bin});
@@ -90,7 +99,7 @@ bool bake_picture(const std::string& picture, std::string& error) {
     header.format = format;
     header.pitch = header.width * 4;
     header.source_size = source.size();
-    header.source_digest = fnv1a(source);
+    header.source_digest = digest_of(source);
     std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
     bytes.reserve(sizeof header + std::size_t{header.pitch} * header.height);
     for (int y = 0; y < pixels->h; ++y)

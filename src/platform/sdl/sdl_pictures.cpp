@@ -70,6 +70,10 @@ std::optional<Size> announced_size(std::string_view bytes) {
 
 namespace sdl {
 
+namespace {
+std::uint64_t pictures_decoded_so_far = 0;
+}  // namespace
+
 SurfacePtr load_surface(const std::string& path, std::string& error) {
     std::string bytes;
     if (!posix::read_file(path, PICTURE_FILE_LIMIT, bytes, error)) return nullptr;
@@ -93,14 +97,17 @@ SurfacePtr decode_picture(std::string_view bytes, std::string& error) {
                 std::to_string(PICTURE_PIXEL_LIMIT / (1 << 20)) + " million in all that a picture may have";
         return nullptr;
     }
+    const ImageLibrary* image = open_image_library(error);
+    if (!image) return nullptr;
     SDL_RWops* memory = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!memory) {
         error = SDL_GetError();
         return nullptr;
     }
-    SurfacePtr surface(IMG_Load_RW(memory, 1));
+    ++pictures_decoded_so_far;
+    SurfacePtr surface(image->load_rw(memory, 1));
     if (!surface) {
-        error = IMG_GetError();
+        error = SDL_GetError();
         if (error.empty()) error = "not a picture";
     }
     return surface;
@@ -165,6 +172,10 @@ KeptPixels keep_pixels(Platform& p, SDL_Surface* surface, SDL_Texture* texture) 
 }
 
 }  // namespace sdl
+
+std::uint64_t pictures_decoded(Platform&) {
+    return sdl::pictures_decoded_so_far;
+}
 
 namespace {
 

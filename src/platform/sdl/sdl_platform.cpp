@@ -34,7 +34,7 @@ Platform::~Platform() {
     scroller.reset();
     renderer.reset();
     window.reset();
-    if (image_started) IMG_Quit();
+    sdl::quit_image_library();
     if (sdl_started) SDL_Quit();
 }
 
@@ -67,14 +67,6 @@ bool init_video(Platform& p, std::string& error) {
         if (!sdl::start_video_on_display(error)) return false;
         p.sdl_started = true;
         sdl::watch_for_endings();
-    }
-    if (!p.image_started) {
-        const int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
-        if ((IMG_Init(wanted) & wanted) != wanted) {
-            error = IMG_GetError();
-            return false;
-        }
-        p.image_started = true;
     }
     return true;
 }

@@ -36,6 +36,8 @@ struct FrameCounts {
     double longest_draw_seconds = 0;
 };
 FrameCounts frame_counts(Platform& p);
+// Pictures decoded from their files by this process so far (baked ones are not decoded).
+std::uint64_t pictures_decoded(Platform& p);
 void clear_longest_draw(Platform& p);
 // Whether the X server may move the picture on screen so that a frame is drawn in part (the
 // default, where the software renderer presents natively on X11); false draws every frame whole.

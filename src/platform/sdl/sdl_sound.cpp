@@ -1,69 +1,9 @@
 // Sound: effects by handle on the mixer's channels, and the one music player.
 
-#include <dlfcn.h>
-
 #include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
-
-namespace sdl {
-
-namespace {
-
-MixerLibrary loaded_mixer;
-bool mixer_loaded = false;
-
-template <typename Function>
-bool find(void* library, const char* name, Function& function, std::string& error) {
-    function = reinterpret_cast<Function>(::dlsym(library, name));
-    if (!function) error = std::string("SDL_mixer has no ") + name;
-    return function != nullptr;
-}
-
-}  // namespace
-
-const MixerLibrary* open_mixer_library(std::string& error) {
-    if (mixer_loaded) return &loaded_mixer;
-    // Kept open for the rest of the process: its audio thread may still run at exit.
-    void* library = ::dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-    if (!library) {
-        const char* reason = ::dlerror();
-        error = std::string("cannot open SDL_mixer: ") + (reason ? reason : "unknown reason");
-        return nullptr;
-    }
-    MixerLibrary m;
-    if (!find(library, "Mix_OpenAudioDevice", m.open_audio_device, error) ||
-        !find(library, "Mix_QuerySpec", m.query_spec, error) || !find(library, "Mix_SetPostMix", m.set_post_mix, error) ||
-        !find(library, "Mix_CloseAudio", m.close_audio, error) || !find(library, "Mix_Quit", m.quit, error) ||
-        !find(library, "Mix_LoadWAV_RW", m.load_wav_rw, error) || !find(library, "Mix_FreeChunk", m.free_chunk, error) ||
-        !find(library, "Mix_PlayChannel", m.play_channel, error) ||
-        !find(library, "Mix_LoadMUS_RW", m.load_mus_rw, error) || !find(library, "Mix_FreeMusic", m.free_music, error) ||
-        !find(library, "Mix_PlayMusic", m.play_music, error) || !find(library, "Mix_HaltMusic", m.halt_music, error))
-        return nullptr;
-    loaded_mixer = m;
-    mixer_loaded = true;
-    return &loaded_mixer;
-}
-
-const MixerLibrary* loaded_mixer_library() {
-    return mixer_loaded ? &loaded_mixer : nullptr;
-}
-
-const MixerLibrary& mixer_library() {
-    return loaded_mixer;
-}
-
-// Chunks and tracks exist only once the library is open.
-void free_chunk(Mix_Chunk* chunk) {
-    loaded_mixer.free_chunk(chunk);
-}
-
-void free_music(Mix_Music* music) {
-    loaded_mixer.free_music(music);
-}
-
-}  // namespace sdl
 
 namespace {
 

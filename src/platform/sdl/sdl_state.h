@@ -76,9 +76,10 @@ using TexturePtr = std::unique_ptr<SDL_Texture, BinDeleter<SDL_Texture, SDL_Dest
 using KeptSurfacePtr = std::unique_ptr<SDL_Surface, BinDeleter<SDL_Surface, SDL_FreeSurface>>;
 using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_Font, TTF_CloseFont>>;
 
-// SDL_mixer is opened when the sound system starts, not linked: it and the codec libraries it
-// brings cost a few milliseconds at exec, before the first picture could be shown. Its functions
-// through this table, filled once it is open.
+// SDL_mixer is opened when the sound system starts and SDL_image when the first picture is
+// decoded, not linked: they and the codec libraries they bring cost milliseconds at exec, before
+// the first picture could be shown (the title's pixels are baked by the build). Their functions
+// through these tables, filled once they are open.
 struct MixerLibrary {
     decltype(&Mix_OpenAudioDevice) open_audio_device = nullptr;
     decltype(&Mix_QuerySpec) query_spec = nullptr;
@@ -103,6 +104,16 @@ void free_chunk(Mix_Chunk* chunk);
 void free_music(Mix_Music* music);
 using ChunkPtr = std::unique_ptr<Mix_Chunk, Deleter<Mix_Chunk, free_chunk>>;
 using MusicPtr = std::unique_ptr<Mix_Music, Deleter<Mix_Music, free_music>>;
+
+struct ImageLibrary {
+    decltype(&IMG_Init) init = nullptr;
+    decltype(&IMG_Load_RW) load_rw = nullptr;
+    decltype(&IMG_Quit) quit = nullptr;
+};
+// The library, opened and started (PNG and JPEG) on first use, and started again after
+// quit_image_library; null with the reason when it cannot be.
+const ImageLibrary* open_image_library(std::string& error);
+void quit_image_library();
 using ControllerPtr = std::unique_ptr<SDL_GameController, Deleter<SDL_GameController, SDL_GameControllerClose>>;
 
 // Lets string maps be searched with a string_view, so a lookup allocates nothing.
@@ -194,9 +205,9 @@ SurfacePtr decode_picture(std::string_view bytes, std::string& error);
 // Baked pixels: a picture decoded at build time and written beside it as "<file>.pixels", in the
 // format its texture takes, with the size and a digest of the file it was decoded from. Reading
 // one costs a copy where decoding the title picture costs a tenth of a second's start-up.
-// Layout (this machine's byte order): the 8 bytes "FFPIXEL1", then width, height, SDL pixel
-// format and pitch (4 bytes each), the source's size and FNV-1a digest (8 bytes each), then
-// height rows of pitch bytes.
+// Layout (this machine's byte order): the 8 bytes "FFPIXEL2", then width, height, SDL pixel
+// format and pitch (4 bytes each), the source's size and digest (8 bytes each; FNV-1a's steps
+// over 8-byte words, then over the last bytes one by one), then height rows of pitch bytes.
 std::string baked_path(const std::string& picture);
 // The baked pixels of `picture`, whose file holds `source`, read straight into a texture of the
 // renderer (the texture of a picture decoded from `source`, pixel for pixel); null when there
@@ -640,7 +651,6 @@ struct Platform : sdl::WindowRoom, sdl::PictureRoom, sdl::TextRoom, sdl::SoundRo
     // What has been started, so that the destructor stops exactly that (the text and sound rooms
     // keep their own).
     bool sdl_started = false;
-    bool image_started = false;
 };
 
 }  // namespace platform
