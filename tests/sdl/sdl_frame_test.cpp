@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -158,8 +159,9 @@ TEST_F(Screen, PicturesLetGoOfBeforeTheFrameIsShownAreStillDrawnInIt) {
 // it is and are whole; anything else is decoded from the picture itself.
 struct BakedPixels : Screen {
     std::string picture;
-    static void save(const std::string& path, platform::Color color, int side) {
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, SDL_PIXELFORMAT_RGBA32);
+    static void save(const std::string& path, platform::Color color, int side,
+                     Uint32 format = SDL_PIXELFORMAT_RGBA32) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, side, side, 32, format);
         ASSERT_NE(surface, nullptr);
         SDL_FillRect(surface, nullptr, SDL_MapRGBA(surface->format, color.r, color.g, color.b, 255));
         ASSERT_EQ(IMG_SavePNG(surface, path.c_str()), 0);
@@ -228,6 +230,49 @@ TEST_F(BakedPixels, AreTakenOnlyWhenBakedFromTheFileAsItIs) {
         EXPECT_EQ(pixel(15, 15), c.seen) << c.what;
         EXPECT_EQ(pixel(5, 5), 0x505050u) << c.what;
     }
+}
+
+// Opaque baked pixels are read from their file where they are drawn: cut at the screen's edges,
+// made a texture for a layer, and said once and drawn as nothing when the file is cut short since.
+TEST_F(BakedPixels, AreReadWhereTheyAreDrawn) {
+    static constexpr std::size_t HEADER = 40;
+    static constexpr Uint32 GREEN_XRGB = 0x0000C800;
+    save(picture, BLUE, 20, SDL_PIXELFORMAT_RGB888);  // opaque: baked without alpha
+    ASSERT_TRUE(platform::sdl::bake_picture(picture, error)) << error;
+    std::string bytes = baked();
+    for (std::size_t at = HEADER; at + 4 <= bytes.size(); at += 4) std::memcpy(&bytes[at], &GREEN_XRGB, 4);
+    bake(bytes);
+    ASSERT_TRUE(platform::open_window(p, size, error)) << error;
+
+    platform::fill_screen(p, GREY);
+    platform::draw_picture_file(p, picture, -5, size.height - 10);
+    for (const auto& [x, y, rgb] : {std::tuple{0, 190, 0x00C800u}, std::tuple{14, 199, 0x00C800u},
+                                    std::tuple{15, 195, 0x505050u}, std::tuple{0, 189, 0x505050u}})
+        EXPECT_EQ(pixel(x, y), rgb) << "cut at the edges, " << x << "," << y;
+    platform::present_frame(p);
+
+    const std::optional<platform::Layer> layer = platform::make_layer(p, {64, 64});
+    ASSERT_TRUE(layer);
+    platform::begin_layer(p, *layer);
+    platform::fill_screen(p, RED);
+    platform::draw_picture_file(p, picture, 4, 4);
+    platform::end_layer(p);
+    platform::fill_screen(p, GREY);
+    platform::draw_layer(p, *layer, 100, 100);
+    EXPECT_EQ(pixel(110, 110), 0x00C800u) << "in a layer";
+    EXPECT_EQ(pixel(101, 101), 0xC80000u) << "in a layer";
+    platform::present_frame(p);
+
+    bake(bytes.substr(0, HEADER + 5 * 20 * 4));  // in place: the open file is cut short
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 2; ++frame) {
+        platform::fill_screen(p, GREY);
+        platform::draw_picture_file(p, picture, 10, 10);
+        EXPECT_EQ(pixel(15, 25), 0x505050u) << "cut short, frame " << frame;
+        platform::present_frame(p);
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Could not draw picture " + picture + ": the file ends too soon\n");
 }
 
 // A screen larger than the cache, where the layers are copied from blocks shared between them.

@@ -131,6 +131,22 @@ bool read_exactly(const OpenFile& file, void* to, std::size_t count, std::string
     return true;
 }
 
+bool read_exactly_at(const OpenFile& file, void* to, std::size_t count, std::uint64_t offset, std::string& reason) {
+    char* at = static_cast<char*>(to);
+    while (count > 0) {
+        const ssize_t got = ::pread(file.fd, at, count, static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            reason = got < 0 ? std::strerror(errno) : "the file ends too soon";
+            return false;
+        }
+        at += got;
+        count -= static_cast<std::size_t>(got);
+        offset += static_cast<std::uint64_t>(got);
+    }
+    return true;
+}
+
 bool write_all(int fd, std::string_view bytes, std::string& reason) {
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);

@@ -35,6 +35,8 @@ bool open_file(const std::string& path, OpenFile& file, std::string& reason);
 // Reads exactly `count` bytes from the file's current place into `to`; false with the reason (a
 // file that ends before them included).
 bool read_exactly(const OpenFile& file, void* to, std::size_t count, std::string& reason);
+// The same at `offset` of the file, leaving its current place as it was.
+bool read_exactly_at(const OpenFile& file, void* to, std::size_t count, std::uint64_t offset, std::string& reason);
 // Writes all of `bytes` to an open descriptor; false with the system's reason.
 bool write_all(int fd, std::string_view bytes, std::string& reason);
 // Writes a regular file whole or not at all: to a temporary file beside it, renamed into place

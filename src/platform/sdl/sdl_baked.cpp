@@ -41,16 +41,17 @@ std::string baked_path(const std::string& picture) {
     return picture + ".pixels";
 }
 
-TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_Renderer* renderer, PictureBin* bin,
-                      int& width, int& height) {
+namespace {
+
+// Opens the baked pixels of `picture` and reads their header; false when there are none, or
+// they were baked from other bytes than `source`, or the file is not whole.
+bool open_baked(const std::string& picture, std::string_view source, posix::OpenFile& file, Header& header) {
     const std::string path = baked_path(picture);
     // Most pictures have none: one look, no read.
-    if (!renderer || posix::entry_kind(path) == EntryKind::missing) return nullptr;
-    posix::OpenFile file;
+    if (posix::entry_kind(path) == EntryKind::missing) return false;
     std::string reason;
-    Header header{};
     if (!posix::open_file(path, file, reason) || !posix::read_exactly(file, &header, sizeof header, reason))
-        return nullptr;
+        return false;
     const bool sane = std::memcmp(header.magic, MAGIC, sizeof MAGIC) == 0 && header.width >= 1 &&
                       header.height >= 1 && header.width <= static_cast<std::uint32_t>(PICTURE_SIDE_LIMIT) &&
                       header.height <= static_cast<std::uint32_t>(PICTURE_SIDE_LIMIT) &&
@@ -59,7 +60,11 @@ TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_R
                       header.pitch == header.width * 4 &&
                       file.size == sizeof header + std::uint64_t{header.pitch} * header.height;
     // Baked from other bytes: the picture was changed after the build, and is decoded.
-    if (!sane || header.source_size != source.size() || header.source_digest != digest_of(source)) return nullptr;
+    return sane && header.source_size == source.size() && header.source_digest == digest_of(source);
+}
+
+// A streaming texture of the rows, filled from the file; null when it cannot be.
+TexturePtr texture_of(const posix::OpenFile& file, const Header& header, SDL_Renderer* renderer, PictureBin* bin) {
     TexturePtr texture(SDL_CreateTexture(renderer, header.format, SDL_TEXTUREACCESS_STREAMING,
                                          static_cast<int>(header.width), static_cast<int>(header.height)),
                        {bin});
@@ -67,16 +72,66 @@ TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_R
     int pitch = 0;
     if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
     // Rows of another length than the baked ones (not seen with SDL's renderers): decoded instead.
+    std::string reason;
     const bool read = static_cast<std::uint32_t>(pitch) == header.pitch &&
-                      posix::read_exactly(file, pixels, std::size_t{header.pitch} * header.height, reason);
+                      posix::read_exactly_at(file, pixels, std::size_t{header.pitch} * header.height, sizeof header, reason);
     SDL_UnlockTexture(texture.get());
     if (!read) return nullptr;
     // As a texture made from the decoded picture: blended only where the picture has alpha.
     SDL_SetTextureBlendMode(texture.get(),
                             header.format == SDL_PIXELFORMAT_ARGB8888 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    return texture;
+}
+
+}  // namespace
+
+TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_Renderer* renderer, PictureBin* bin,
+                      int& width, int& height) {
+    posix::OpenFile file;
+    Header header{};
+    if (!renderer || !open_baked(picture, source, file, header)) return nullptr;
+    TexturePtr texture = texture_of(file, header, renderer, bin);
+    if (!texture) return nullptr;
     width = static_cast<int>(header.width);
     height = static_cast<int>(header.height);
     return texture;
+}
+
+BakedRowsPtr open_baked_rows(const std::string& picture, std::string_view source, PictureBin* bin) {
+    BakedRowsPtr rows(new BakedRows, {bin});
+    Header header{};
+    if (!open_baked(picture, source, rows->file, header) || header.format != SDL_PIXELFORMAT_RGB888) return nullptr;
+    rows->path = picture;
+    rows->width = static_cast<int>(header.width);
+    rows->height = static_cast<int>(header.height);
+    rows->format = header.format;
+    rows->pitch = header.pitch;
+    return rows;
+}
+
+TexturePtr texture_of_rows(const BakedRows& rows, SDL_Renderer* renderer, PictureBin* bin) {
+    Header header{};
+    header.width = static_cast<std::uint32_t>(rows.width);
+    header.height = static_cast<std::uint32_t>(rows.height);
+    header.format = rows.format;
+    header.pitch = rows.pitch;
+    return renderer ? texture_of(rows.file, header, renderer, bin) : nullptr;
+}
+
+bool draw_rows(const BakedRows& rows, SDL_Surface* surface, const SDL_Rect& target, const SDL_Rect& area,
+               std::string& reason) {
+    const SDL_Rect screen{0, 0, surface->w, surface->h};
+    SDL_Rect within{}, shown{};
+    if (!SDL_IntersectRect(&area, &screen, &within) || !SDL_IntersectRect(&target, &within, &shown)) return true;
+    const auto left = static_cast<std::uint64_t>(shown.x - target.x) * 4;
+    const auto width = static_cast<std::size_t>(shown.w) * 4;
+    for (int y = shown.y; y < shown.y + shown.h; ++y) {
+        const std::uint64_t at = sizeof(Header) + static_cast<std::uint64_t>(y - target.y) * rows.pitch + left;
+        unsigned char* to = static_cast<unsigned char*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch +
+                            static_cast<std::ptrdiff_t>(shown.x) * 4;
+        if (!posix::read_exactly_at(rows.file, to, width, at, reason)) return false;
+    }
+    return true;
 }
 
 bool bake_picture(const std::string& picture, std::string& error) {

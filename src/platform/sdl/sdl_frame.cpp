@@ -36,7 +36,7 @@ void fill_uncovered(SDL_Renderer* renderer, Uint32 color, const sdl::ScreenDraw*
     std::vector<SDL_Rect> covers;
     for (const sdl::ScreenDraw* draw = above; draw != end; ++draw) {
         SDL_Rect visible;
-        if (draw->texture && draw->opaque && SDL_IntersectRect(&draw->target, &area, &visible))
+        if ((draw->texture || draw->rows) && draw->opaque && SDL_IntersectRect(&draw->target, &area, &visible))
             covers.push_back(visible);
     }
     set_color(renderer, color);
@@ -202,6 +202,32 @@ SDL_Surface* block_target(Platform& p) {
     return p.copies_own_rows && p.window ? plain_window_surface(p) : nullptr;
 }
 
+// Draws baked rows within `area`: read straight into the window surface where SDL draws into it
+// one to one, else through a texture made for this draw. A file that can no longer be read is
+// said once and drawn as nothing from then on.
+void draw_baked_rows(Platform& p, const sdl::ScreenDraw& draw, const SDL_Rect& area) {
+    const sdl::BakedRows& rows = *draw.rows;
+    if (rows.failed) return;
+    // What SDL still holds of this frame goes first, so the order of the draws stays.
+    SDL_RenderFlush(p.renderer.get());
+    std::string reason;
+    SDL_Surface* const surface = plain_window_surface(p);
+    bool drawn = false;
+    if (surface && surface->format->format == rows.format) {
+        drawn = sdl::draw_rows(rows, surface, draw.target, area, reason);
+    } else if (const sdl::TexturePtr texture = sdl::texture_of_rows(rows, p.renderer.get(), &p.bin)) {
+        sdl::ScreenDraw through = draw;
+        through.texture = texture.get();
+        copy(p.renderer.get(), through);
+        drawn = true;
+    } else {
+        reason = SDL_GetError();
+    }
+    if (drawn) return;
+    rows.failed = true;
+    say(p, "Could not draw picture " + rows.path + ": " + reason);
+}
+
 // Draws [first, end) of the frame within `area` of the screen, leaving every pixel there as the
 // frame drawn whole would; `clip`: only that area is touched. `surface`: see block_target.
 void draw_list(Platform& p, SDL_Surface* surface, const sdl::ScreenDraw* first, const sdl::ScreenDraw* end,
@@ -220,7 +246,9 @@ void draw_list(Platform& p, SDL_Surface* surface, const sdl::ScreenDraw* first, 
         }
         if (!run.empty()) make_block_copies(p, surface, run);
         run.clear();
-        if (draw->texture)
+        if (draw->rows)
+            draw_baked_rows(p, *draw, area);
+        else if (draw->texture)
             copy(renderer, *draw);
         else
             fill_uncovered(renderer, draw->color, draw + 1, end, area, !clip);

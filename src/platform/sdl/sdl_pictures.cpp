@@ -249,12 +249,25 @@ void copy(Platform& p, SDL_Texture* texture, int x, int y, int width, int height
     sdl::draw_on_screen(p, draw);
 }
 
+bool drawable(const sdl::PictureFile& entry) {
+    return entry.texture || entry.rows;
+}
+
+// Opaque baked pixels of the file, read into the window surface where they are drawn; only
+// under the software renderer, which draws into that surface itself.
+sdl::BakedRowsPtr baked_rows(Platform& p, const std::string& path) {
+    if (!p.keeps_pixels || posix::entry_kind(sdl::baked_path(path)) == EntryKind::missing) return nullptr;
+    std::string bytes, reason;
+    if (!posix::read_file(path, sdl::PICTURE_FILE_LIMIT, bytes, reason)) return nullptr;
+    return sdl::open_baked_rows(path, bytes, &p.bin);
+}
+
 // The title picture's entry, brought up to date with the file; null when there is no picture.
-const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) {
+sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) {
     auto found = p.picture_files.find(path);
     // Within one frame of the loop the file is looked at once, however often it is asked for.
     if (found != p.picture_files.end() && p.frame != 0 && found->second.checked_in_frame == p.frame)
-        return found->second.texture ? &found->second : nullptr;
+        return drawable(found->second) ? &found->second : nullptr;
 
     const std::optional<posix::FileStamp> stamp = posix::file_stamp(path);
     if (!stamp || !p.renderer) {
@@ -268,12 +281,21 @@ const sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) 
     if (fresh || entry.file_size != stamp->size || entry.modified_ns != stamp->modified_ns) {
         // A file that does not decode is kept as such too, until it changes.
         std::string reason;
-        entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels);
+        entry.texture.reset();
+        entry.pixels = {};
+        entry.rows = baked_rows(p, path);
+        if (entry.rows) {
+            entry.width = entry.rows->width;
+            entry.height = entry.rows->height;
+            sdl::screen_changed(p);
+        } else {
+            entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels);
+        }
         entry.file_size = stamp->size;
         entry.modified_ns = stamp->modified_ns;
     }
     entry.checked_in_frame = p.frame;
-    return entry.texture ? &entry : nullptr;
+    return drawable(entry) ? &entry : nullptr;
 }
 
 }  // namespace
@@ -464,8 +486,21 @@ std::optional<Size> load_picture_file(Platform& p, const std::string& path) {
 }
 
 void draw_picture_file(Platform& p, const std::string& path, int x, int y) {
-    if (const sdl::PictureFile* picture = find_picture_file(p, path))
-        copy(p, picture->texture.get(), x, y, picture->width, picture->height, {}, &picture->pixels);
+    sdl::PictureFile* picture = find_picture_file(p, path);
+    if (!picture) return;
+    if (picture->rows && !p.composing) {
+        sdl::ScreenDraw draw{nullptr, {}, {x, y, picture->width, picture->height}, 0, true};
+        draw.rows = picture->rows.get();
+        sdl::draw_on_screen(p, draw);
+        return;
+    }
+    if (!picture->texture) {
+        // Into a layer, which SDL draws: the rows become a texture after all.
+        picture->texture = sdl::texture_of_rows(*picture->rows, p.renderer.get(), &p.bin);
+        if (!picture->texture) return;
+        sdl::texture_changed(p, picture->texture.get());
+    }
+    copy(p, picture->texture.get(), x, y, picture->width, picture->height, {}, &picture->pixels);
 }
 
 }  // namespace platform

@@ -36,6 +36,21 @@ using WindowPtr = std::unique_ptr<SDL_Window, Deleter<SDL_Window, SDL_DestroyWin
 using RendererPtr = std::unique_ptr<SDL_Renderer, Deleter<SDL_Renderer, SDL_DestroyRenderer>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_Surface, SDL_FreeSurface>>;
 
+// A picture's baked pixels (see baked_path) as an open file: under the software renderer an
+// opaque one is read row by row straight into the window surface where it is drawn, with no
+// texture; a texture of a screen-wide picture would cost its whole size in fresh memory before
+// the first picture could be shown. The file stays open, so a new build replacing it changes
+// nothing here.
+struct BakedRows {
+    std::string path;  // the picture's, for the one line said when the rows cannot be read
+    posix::OpenFile file;
+    int width = 0;
+    int height = 0;
+    Uint32 format = 0;
+    std::uint32_t pitch = 0;
+    mutable bool failed = false;  // a read failed once (the file cut short since): drawn as nothing
+};
+
 // Pictures given up while the frame being made may still copy them: a frame keeps its draws in a
 // list until it is shown, so a picture the game lets go of is destroyed only after that (or
 // before its renderer goes).
@@ -47,16 +62,19 @@ public:
     ~PictureBin() { empty(); }
     void retire(SDL_Texture* texture) { textures_.push_back(texture); }
     void retire(SDL_Surface* surface) { surfaces_.push_back(surface); }
+    void retire(BakedRows* rows) { rows_.emplace_back(rows); }
     void empty() {
         for (SDL_Texture* texture : textures_) SDL_DestroyTexture(texture);
         for (SDL_Surface* surface : surfaces_) SDL_FreeSurface(surface);
         textures_.clear();
         surfaces_.clear();
+        rows_.clear();
     }
 
 private:
     std::vector<SDL_Texture*> textures_;
     std::vector<SDL_Surface*> surfaces_;
+    std::vector<std::unique_ptr<BakedRows>> rows_;
 };
 
 // Frees into its bin; a pointer made without one frees at once.
@@ -74,6 +92,10 @@ struct BinDeleter {
 // Every texture the frame may copy, and the pixels kept beside it, go through the bin.
 using TexturePtr = std::unique_ptr<SDL_Texture, BinDeleter<SDL_Texture, SDL_DestroyTexture>>;
 using KeptSurfacePtr = std::unique_ptr<SDL_Surface, BinDeleter<SDL_Surface, SDL_FreeSurface>>;
+inline void delete_baked_rows(BakedRows* rows) {
+    delete rows;
+}
+using BakedRowsPtr = std::unique_ptr<BakedRows, BinDeleter<BakedRows, delete_baked_rows>>;
 using FontPtr = std::unique_ptr<TTF_Font, Deleter<TTF_Font, TTF_CloseFont>>;
 
 // SDL_mixer is opened when the sound system starts and SDL_image when the first picture is
@@ -141,8 +163,11 @@ struct Picture {
 };
 
 // A picture read by file path, with what the file was like when it was decoded.
+// Under the software renderer a picture with opaque baked pixels has `rows` and a texture only
+// once one is needed (drawn into a layer, or a window surface SDL must draw into itself).
 struct PictureFile {
-    TexturePtr texture;  // null: the file could not be decoded as it is
+    BakedRowsPtr rows;
+    TexturePtr texture;  // null with no rows: the file could not be decoded as it is
     int width = 0;
     int height = 0;
     std::uint64_t file_size = 0;
@@ -215,6 +240,15 @@ std::string baked_path(const std::string& picture);
 // then).
 TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_Renderer* renderer, PictureBin* bin,
                       int& width, int& height);
+// The same kept open as rows, when they are opaque (SDL_PIXELFORMAT_RGB888); else null.
+BakedRowsPtr open_baked_rows(const std::string& picture, std::string_view source, PictureBin* bin);
+// A texture of the rows, made when one is needed after all; null when the file cannot be read.
+TexturePtr texture_of_rows(const BakedRows& rows, SDL_Renderer* renderer, PictureBin* bin);
+// Reads the part of the rows drawn at `target` (the picture's whole size there) that lies within
+// `area` into `surface`, of the rows' own format; false with the reason when the file cannot be
+// read (what was read stays).
+bool draw_rows(const BakedRows& rows, SDL_Surface* surface, const SDL_Rect& target, const SDL_Rect& area,
+               std::string& reason);
 // Decodes `picture` and writes its baked pixels beside it (a temporary file, then renamed);
 // false with the reason.
 bool bake_picture(const std::string& picture, std::string& error);
@@ -367,12 +401,15 @@ struct ScreenDraw {
     const SDL_Surface* pixels = nullptr;
     std::uint64_t pixels_serial = 0;
     int layer = 0;
+    // Opaque rows read from their file into the window surface (see BakedRows), where `texture`
+    // is null; not a fill then.
+    const BakedRows* rows = nullptr;
     // The part of the target the copy can change (see visible_part): SDL's blend leaves a pixel
     // under a wholly transparent one as it was. A negative width: all of the target.
     SDL_Rect visible{0, 0, -1, -1};
     const SDL_Rect& changes() const { return visible.w < 0 ? target : visible; }
     friend bool operator==(const ScreenDraw& a, const ScreenDraw& b) {
-        return a.texture == b.texture && a.color == b.color && a.opaque == b.opaque &&
+        return a.texture == b.texture && a.rows == b.rows && a.color == b.color && a.opaque == b.opaque &&
                SDL_RectEquals(&a.source, &b.source) && SDL_RectEquals(&a.target, &b.target);
     }
 };
