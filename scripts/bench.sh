@@ -83,14 +83,15 @@ done
 DISPLAY="$display8k" SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "$build/bench/ff_bench_stack" || true
 
 echo
-echo "== 4: start-up and peak memory of the real game, Xvfb $display, SDL_AUDIODRIVER=dummy, 5 runs;"
+echo "== 4: start-up and peak memory of the real game, Xvfb $display, SDL_AUDIODRIVER=dummy, 9 runs"
+echo "   (the bare program's own median moves by several milliseconds between runs of 5);"
 echo "   each run also starts a bare SDL program that shows one picture through its window surface,"
 echo "   the least SDL needs on this stack; mark: the game's first frame within 1.3x of the bare one's"
 DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/bench/ff_startup_probe" "$build/game/four-figures" \
-  "$build/startup-game.log" 5 10 "$build/bench/ff_bare_window" 1.3 || failed+=("start-up")
+  "$build/startup-game.log" 9 10 "$build/bench/ff_bare_window" 1.3 || failed+=("start-up")
 echo "   for comparison, the same bare program drawing through SDL's default renderer (OpenGL here):"
 DISPLAY="$display" FF_BARE_RENDERER=1 "$build/bench/ff_startup_probe" "$build/bench/ff_bare_window" \
-  "$build/startup-bare.log" 5 0 | tail -1 || failed+=("start-up of the bare program")
+  "$build/startup-bare.log" 9 0 | tail -1 || failed+=("start-up of the bare program")
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -190,7 +190,8 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
     if (!posix::read_file(path, sdl::PICTURE_FILE_LIMIT, bytes, error)) return nullptr;
     // Pixels the build baked from this very file go straight into the texture: no decoding, and
     // no copy of a picture a screen wide on the way. The block composer keeps none of them, so
-    // SDL draws it (the title screen, which stands still).
+    // SDL draws it (the title screen, which stands still; under the software renderer its
+    // opaque pixels are read into the window surface instead, see baked_rows).
     if (sdl::TexturePtr baked = sdl::read_baked(path, bytes, p.renderer.get(), &p.bin, width, height)) {
         sdl::texture_changed(p, baked.get());
         return baked;
