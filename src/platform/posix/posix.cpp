@@ -116,10 +116,15 @@ bool open_file(const std::string& path, OpenFile& file, std::string& reason) {
     return true;
 }
 
-bool read_exactly(const OpenFile& file, void* to, std::size_t count, std::string& reason) {
+namespace {
+
+// From the file's current place with no `offset`, else at it.
+bool read_whole(const OpenFile& file, void* to, std::size_t count, const std::uint64_t* offset, std::string& reason) {
     char* at = static_cast<char*>(to);
+    std::uint64_t from = offset ? *offset : 0;
     while (count > 0) {
-        const ssize_t got = ::read(file.fd, at, count);
+        const ssize_t got =
+            offset ? ::pread(file.fd, at, count, static_cast<off_t>(from)) : ::read(file.fd, at, count);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             reason = got < 0 ? std::strerror(errno) : "the file ends too soon";
@@ -127,24 +132,19 @@ bool read_exactly(const OpenFile& file, void* to, std::size_t count, std::string
         }
         at += got;
         count -= static_cast<std::size_t>(got);
+        from += static_cast<std::uint64_t>(got);
     }
     return true;
 }
 
+}  // namespace
+
+bool read_exactly(const OpenFile& file, void* to, std::size_t count, std::string& reason) {
+    return read_whole(file, to, count, nullptr, reason);
+}
+
 bool read_exactly_at(const OpenFile& file, void* to, std::size_t count, std::uint64_t offset, std::string& reason) {
-    char* at = static_cast<char*>(to);
-    while (count > 0) {
-        const ssize_t got = ::pread(file.fd, at, count, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            reason = got < 0 ? std::strerror(errno) : "the file ends too soon";
-            return false;
-        }
-        at += got;
-        count -= static_cast<std::size_t>(got);
-        offset += static_cast<std::uint64_t>(got);
-    }
-    return true;
+    return read_whole(file, to, count, &offset, reason);
 }
 
 bool write_all(int fd, std::string_view bytes, std::string& reason) {

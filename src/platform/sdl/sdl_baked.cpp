@@ -41,66 +41,25 @@ std::string baked_path(const std::string& picture) {
     return picture + ".pixels";
 }
 
-namespace {
-
-// Opens the baked pixels of `picture` and reads their header; false when there are none, or
-// they were baked from other bytes than `source`, or the file is not whole.
-bool open_baked(const std::string& picture, std::string_view source, posix::OpenFile& file, Header& header) {
+BakedRowsPtr open_baked(const std::string& picture, std::string_view source, PictureBin* bin) {
     const std::string path = baked_path(picture);
     // Most pictures have none: one look, no read.
-    if (posix::entry_kind(path) == EntryKind::missing) return false;
+    if (posix::entry_kind(path) == EntryKind::missing) return nullptr;
+    BakedRowsPtr rows(new BakedRows, {bin});
     std::string reason;
-    if (!posix::open_file(path, file, reason) || !posix::read_exactly(file, &header, sizeof header, reason))
-        return false;
+    Header header{};
+    if (!posix::open_file(path, rows->file, reason) ||
+        !posix::read_exactly(rows->file, &header, sizeof header, reason))
+        return nullptr;
     const bool sane = std::memcmp(header.magic, MAGIC, sizeof MAGIC) == 0 && header.width >= 1 &&
                       header.height >= 1 && header.width <= static_cast<std::uint32_t>(PICTURE_SIDE_LIMIT) &&
                       header.height <= static_cast<std::uint32_t>(PICTURE_SIDE_LIMIT) &&
                       std::uint64_t{header.width} * header.height <= static_cast<std::uint64_t>(PICTURE_PIXEL_LIMIT) &&
                       (header.format == SDL_PIXELFORMAT_RGB888 || header.format == SDL_PIXELFORMAT_ARGB8888) &&
                       header.pitch == header.width * 4 &&
-                      file.size == sizeof header + std::uint64_t{header.pitch} * header.height;
+                      rows->file.size == sizeof header + std::uint64_t{header.pitch} * header.height;
     // Baked from other bytes: the picture was changed after the build, and is decoded.
-    return sane && header.source_size == source.size() && header.source_digest == digest_of(source);
-}
-
-// A streaming texture of the rows, filled from the file; null when it cannot be.
-TexturePtr texture_of(const posix::OpenFile& file, const Header& header, SDL_Renderer* renderer, PictureBin* bin) {
-    TexturePtr texture(SDL_CreateTexture(renderer, header.format, SDL_TEXTUREACCESS_STREAMING,
-                                         static_cast<int>(header.width), static_cast<int>(header.height)),
-                       {bin});
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
-    // Rows of another length than the baked ones (not seen with SDL's renderers): decoded instead.
-    std::string reason;
-    const bool read = static_cast<std::uint32_t>(pitch) == header.pitch &&
-                      posix::read_exactly_at(file, pixels, std::size_t{header.pitch} * header.height, sizeof header, reason);
-    SDL_UnlockTexture(texture.get());
-    if (!read) return nullptr;
-    // As a texture made from the decoded picture: blended only where the picture has alpha.
-    SDL_SetTextureBlendMode(texture.get(),
-                            header.format == SDL_PIXELFORMAT_ARGB8888 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
-    return texture;
-}
-
-}  // namespace
-
-TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_Renderer* renderer, PictureBin* bin,
-                      int& width, int& height) {
-    posix::OpenFile file;
-    Header header{};
-    if (!renderer || !open_baked(picture, source, file, header)) return nullptr;
-    TexturePtr texture = texture_of(file, header, renderer, bin);
-    if (!texture) return nullptr;
-    width = static_cast<int>(header.width);
-    height = static_cast<int>(header.height);
-    return texture;
-}
-
-BakedRowsPtr open_baked_rows(const std::string& picture, std::string_view source, PictureBin* bin) {
-    BakedRowsPtr rows(new BakedRows, {bin});
-    Header header{};
-    if (!open_baked(picture, source, rows->file, header) || header.format != SDL_PIXELFORMAT_RGB888) return nullptr;
+    if (!sane || header.source_size != source.size() || header.source_digest != digest_of(source)) return nullptr;
     rows->path = picture;
     rows->width = static_cast<int>(header.width);
     rows->height = static_cast<int>(header.height);
@@ -110,12 +69,23 @@ BakedRowsPtr open_baked_rows(const std::string& picture, std::string_view source
 }
 
 TexturePtr texture_of_rows(const BakedRows& rows, SDL_Renderer* renderer, PictureBin* bin) {
-    Header header{};
-    header.width = static_cast<std::uint32_t>(rows.width);
-    header.height = static_cast<std::uint32_t>(rows.height);
-    header.format = rows.format;
-    header.pitch = rows.pitch;
-    return renderer ? texture_of(rows.file, header, renderer, bin) : nullptr;
+    if (!renderer) return nullptr;
+    TexturePtr texture(SDL_CreateTexture(renderer, rows.format, SDL_TEXTUREACCESS_STREAMING, rows.width, rows.height),
+                       {bin});
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!texture || SDL_LockTexture(texture.get(), nullptr, &pixels, &pitch) != 0) return nullptr;
+    // Rows of another length than the baked ones (not seen with SDL's renderers): decoded instead.
+    std::string reason;
+    const bool read = static_cast<std::uint32_t>(pitch) == rows.pitch &&
+                      posix::read_exactly_at(rows.file, pixels, std::size_t{rows.pitch} * static_cast<std::size_t>(rows.height),
+                                             sizeof(Header), reason);
+    SDL_UnlockTexture(texture.get());
+    if (!read) return nullptr;
+    // As a texture made from the decoded picture: blended only where the picture has alpha.
+    SDL_SetTextureBlendMode(texture.get(),
+                            rows.format == SDL_PIXELFORMAT_ARGB8888 ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    return texture;
 }
 
 bool draw_rows(const BakedRows& rows, SDL_Surface* surface, const SDL_Rect& target, const SDL_Rect& area,

@@ -179,9 +179,11 @@ std::uint64_t pictures_decoded(Platform&) {
 
 namespace {
 
-// Decodes a file into a texture of the renderer; null with the reason when it cannot.
+// Decodes a file into a texture of the renderer; null with the reason when it cannot. Given
+// `rows`, opaque baked pixels under the software renderer are handed over there instead, with no
+// texture: they are read into the window surface where they are drawn (see BakedRows).
 sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& height, std::string& error,
-                       sdl::KeptPixels* pixels = nullptr) {
+                       sdl::KeptPixels* pixels = nullptr, sdl::BakedRowsPtr* rows = nullptr) {
     if (!p.renderer) {
         error = "there is no window to draw in";
         return nullptr;
@@ -190,11 +192,19 @@ sdl::TexturePtr decode(Platform& p, const std::string& path, int& width, int& he
     if (!posix::read_file(path, sdl::PICTURE_FILE_LIMIT, bytes, error)) return nullptr;
     // Pixels the build baked from this very file go straight into the texture: no decoding, and
     // no copy of a picture a screen wide on the way. The block composer keeps none of them, so
-    // SDL draws it (the title screen, which stands still; under the software renderer its
-    // opaque pixels are read into the window surface instead, see baked_rows).
-    if (sdl::TexturePtr baked = sdl::read_baked(path, bytes, p.renderer.get(), &p.bin, width, height)) {
-        sdl::texture_changed(p, baked.get());
-        return baked;
+    // SDL draws it (the title screen, which stands still).
+    if (sdl::BakedRowsPtr baked = sdl::open_baked(path, bytes, &p.bin)) {
+        width = baked->width;
+        height = baked->height;
+        if (rows && p.keeps_pixels && baked->format == SDL_PIXELFORMAT_RGB888) {
+            *rows = std::move(baked);
+            sdl::screen_changed(p);
+            return nullptr;
+        }
+        if (sdl::TexturePtr texture = sdl::texture_of_rows(*baked, p.renderer.get(), &p.bin)) {
+            sdl::texture_changed(p, texture.get());
+            return texture;
+        }
     }
     sdl::SurfacePtr surface = sdl::decode_picture(bytes, error);
     bytes = std::string();
@@ -254,15 +264,6 @@ bool drawable(const sdl::PictureFile& entry) {
     return entry.texture || entry.rows;
 }
 
-// Opaque baked pixels of the file, read into the window surface where they are drawn; only
-// under the software renderer, which draws into that surface itself.
-sdl::BakedRowsPtr baked_rows(Platform& p, const std::string& path) {
-    if (!p.keeps_pixels || posix::entry_kind(sdl::baked_path(path)) == EntryKind::missing) return nullptr;
-    std::string bytes, reason;
-    if (!posix::read_file(path, sdl::PICTURE_FILE_LIMIT, bytes, reason)) return nullptr;
-    return sdl::open_baked_rows(path, bytes, &p.bin);
-}
-
 // The title picture's entry, brought up to date with the file; null when there is no picture.
 sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) {
     auto found = p.picture_files.find(path);
@@ -282,16 +283,9 @@ sdl::PictureFile* find_picture_file(Platform& p, const std::string& path) {
     if (fresh || entry.file_size != stamp->size || entry.modified_ns != stamp->modified_ns) {
         // A file that does not decode is kept as such too, until it changes.
         std::string reason;
-        entry.texture.reset();
         entry.pixels = {};
-        entry.rows = baked_rows(p, path);
-        if (entry.rows) {
-            entry.width = entry.rows->width;
-            entry.height = entry.rows->height;
-            sdl::screen_changed(p);
-        } else {
-            entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels);
-        }
+        entry.rows.reset();
+        entry.texture = decode(p, path, entry.width, entry.height, reason, &entry.pixels, &entry.rows);
         entry.file_size = stamp->size;
         entry.modified_ns = stamp->modified_ns;
     }

@@ -36,9 +36,9 @@ using WindowPtr = std::unique_ptr<SDL_Window, Deleter<SDL_Window, SDL_DestroyWin
 using RendererPtr = std::unique_ptr<SDL_Renderer, Deleter<SDL_Renderer, SDL_DestroyRenderer>>;
 using SurfacePtr = std::unique_ptr<SDL_Surface, Deleter<SDL_Surface, SDL_FreeSurface>>;
 
-// A picture's baked pixels (see baked_path) as an open file: under the software renderer an
-// opaque one is read row by row straight into the window surface where it is drawn, with no
-// texture; a texture of a screen-wide picture would cost its whole size in fresh memory before
+// A picture's baked pixels (see baked_path) as an open file, a texture filled from it; or, under
+// the software renderer, opaque ones read row by row straight into the window surface where they
+// are drawn, with no texture; a texture of a screen-wide picture would cost its whole size in fresh memory before
 // the first picture could be shown. The file stays open, so a new build replacing it changes
 // nothing here.
 struct BakedRows {
@@ -234,15 +234,12 @@ SurfacePtr decode_picture(std::string_view bytes, std::string& error);
 // format and pitch (4 bytes each), the source's size and digest (8 bytes each; FNV-1a's steps
 // over 8-byte words, then over the last bytes one by one), then height rows of pitch bytes.
 std::string baked_path(const std::string& picture);
-// The baked pixels of `picture`, whose file holds `source`, read straight into a texture of the
-// renderer (the texture of a picture decoded from `source`, pixel for pixel); null when there
-// are none, or they were baked from other bytes, or the file is not whole (the picture is decoded
+// The baked pixels of `picture`, whose file holds `source`, opened as rows; null when there are
+// none, or they were baked from other bytes, or the file is not whole (the picture is decoded
 // then).
-TexturePtr read_baked(const std::string& picture, std::string_view source, SDL_Renderer* renderer, PictureBin* bin,
-                      int& width, int& height);
-// The same kept open as rows, when they are opaque (SDL_PIXELFORMAT_RGB888); else null.
-BakedRowsPtr open_baked_rows(const std::string& picture, std::string_view source, PictureBin* bin);
-// A texture of the rows, made when one is needed after all; null when the file cannot be read.
+BakedRowsPtr open_baked(const std::string& picture, std::string_view source, PictureBin* bin);
+// The rows read straight into a texture of the renderer (the texture of the picture decoded,
+// pixel for pixel); null when the file cannot be read.
 TexturePtr texture_of_rows(const BakedRows& rows, SDL_Renderer* renderer, PictureBin* bin);
 // Reads the part of the rows drawn at `target` (the picture's whole size there) that lies within
 // `area` into `surface`, of the rows' own format; false with the reason when the file cannot be
