@@ -139,7 +139,7 @@ void frame_cost(benchmark::State& st, Case& c) {
         c.io.held_left = !right;
         update(s);
         draw(s);
-        playing += current_phase(s) == Phase::playing;
+        playing += current_phase(s, PhaseOrder::won_first) == Phase::playing;
         if (++frame % RESET_FRAMES == 0) {
             st.PauseTiming();
             put_back(c);

@@ -18,7 +18,7 @@ namespace {
 
 // Steps 1 to 3 of both input hooks; gives true when the press was used up by them.
 bool handle_phase_press(GameState& state) {
-    const Phase phase = current_phase(state);
+    const Phase phase = current_phase(state, PhaseOrder::won_first);
     if (phase == Phase::won && state.win_timer >= PROMPT_FRAMES) {
         reset_game(state);
         return true;
@@ -38,7 +38,7 @@ bool handle_phase_press(GameState& state) {
 }  // namespace
 
 void update(GameState& state) {
-    switch (current_phase(state)) {
+    switch (current_phase(state, PhaseOrder::won_first)) {
         case Phase::title: return;
         case Phase::won: state.win_timer += 1; return;
         case Phase::game_over: state.game_over_timer += 1; return;
@@ -83,9 +83,10 @@ namespace {
 // Everything that may run out of memory comes first; the state changes only once it all worked.
 void restart(GameState& state) {
     std::string unused;
-    LoadedLevel level = *read_level(state, true, unused);
+    std::optional<TextMap> map = read_level_map(state, true, unused);
+    std::vector<Enemy> enemies = read_enemies(state);  // running out of memory stops the restart as a whole
 
-    if (level.map) state.text_map = std::move(*level.map);
+    if (map) state.text_map = std::move(*map);
     state.game_started = false;
     state.current_health = state.max_health;
     state.game_over_timer = 0;
@@ -103,7 +104,7 @@ void restart(GameState& state) {
     state.character_velocity_y = 0;
     state.on_ground = false;
     state.invincibility_timer = 0;
-    state.enemies = std::move(level.enemies);
+    state.enemies = std::move(enemies);
 }
 
 }  // namespace

@@ -54,9 +54,8 @@ bool set_window_icon(GameState& state) {
     return true;
 }
 
-std::optional<LoadedLevel> read_level(GameState& state, bool restarting, std::string& error) {
+std::optional<TextMap> read_level_map(GameState& state, bool restarting, std::string& error) {
     const std::string map_path = level_file(state, MAP_FILE);
-    LoadedLevel level;
     MapLoadResult loaded = load_text_map(io(state), map_path, restarting ? nullptr : &state.loaded_map_bytes);
     if (!loaded.map && !restarting) {
         error = loaded.error;
@@ -67,18 +66,7 @@ std::optional<LoadedLevel> read_level(GameState& state, bool restarting, std::st
         say(state, loaded.error + "; restarting with the level as it was loaded at start-up");
         loaded = parse_text_map(state.loaded_map_bytes, map_path);
     }
-    level.map = std::move(loaded.map);
-    if (restarting) {
-        level.enemies = read_enemies(state);  // running out of memory stops the restart as a whole
-    } else {
-        try {
-            level.enemies = read_enemies(state);
-        } catch (const std::bad_alloc&) {
-            level.enemies.clear();
-            say(state, "Error loading enemies: enemy.txt is too large to load into memory");
-        }
-    }
-    return level;
+    return std::move(loaded.map);
 }
 
 namespace {
@@ -135,10 +123,10 @@ std::optional<int> run_start_up_steps(GameState& state) {
     // 8. Effects and music.
     if (!load_sounds(state, error)) return stop(state, error);
 
-    // 9. The level and the start position; the enemies of step 13 come with it.
-    std::optional<LoadedLevel> level = read_level(state, false, error);
-    if (!level) return stop(state, "Could not load the level: " + error);
-    state.text_map = std::move(*level->map);
+    // 9. The level and the start position.
+    std::optional<TextMap> map = read_level_map(state, false, error);
+    if (!map) return stop(state, "Could not load the level: " + error);
+    state.text_map = std::move(*map);
     const auto [start_x, start_y] = find_start_position(state);
 
     // 10. The character, fixed at the screen centre.
@@ -154,8 +142,10 @@ std::optional<int> run_start_up_steps(GameState& state) {
     state.camera_x = start_x - state.character.x;
     state.camera_y = start_y - state.character.y;
 
-    // 13. and 14. Enemies and the tile animation.
-    state.enemies = std::move(level->enemies);
+    // 13. The enemies; a list too large for the memory is said and the level has none.
+    load_enemies(state);
+
+    // 14. The tile animation.
     state.tick_counter_c = state.tick_counter_t = 0;
     state.c_state = U'c';
     state.t_state = U't';

@@ -20,13 +20,9 @@ int run_game(GameState& state);
 
 bool set_window_icon(GameState& state);
 
-// The level's map and enemy list, read from the level folder for start-up and for every restart;
-// the state is left as it was.
-struct LoadedLevel {
-    std::optional<TextMap> map;
-    std::vector<Enemy> enemies;
-};
-// At start-up a map that cannot be read gives nothing, the reason in `error`, and the file's bytes
-// go to `loaded_map_bytes`; a restart says why and takes the map as start-up read it. Enemy list
-// faults are said and the enemies before them kept.
-std::optional<LoadedLevel> read_level(GameState& state, bool restarting, std::string& error);
+// The level's map, read from the level folder the same way at start-up and at every restart; the
+// state is left as it was. At start-up a map that cannot be read gives nothing, the reason in
+// `error`, and the file's bytes go to `loaded_map_bytes`; a restart says why and takes the map as
+// start-up read it. The enemy list is read on its own, later (read_enemies, load_enemies), so a
+// start-up that stops before the enemies says nothing about them.
+std::optional<TextMap> read_level_map(GameState& state, bool restarting, std::string& error);

@@ -15,11 +15,17 @@ inline bool health_is_gone(const GameState& state) {
 
 enum class Phase { title, playing, game_over, won };
 
-// The one place that decides the phase, for `update`, the input hooks and `draw` alike: won is
-// tested before game over.
-inline Phase current_phase(const GameState& state) {
+// Which end phase holds when both do: a fourth figure served with no health left (a space bar
+// press during the game-over wait). `update` and the input hooks count and restart it as a
+// victory; `draw` keeps the game-over screen the player has been looking at, without its prompt
+// and without the victory music.
+enum class PhaseOrder { won_first, game_over_first };
+
+// The one place that decides the phase; every caller names the order it reads the phases in.
+inline Phase current_phase(const GameState& state, PhaseOrder order) {
     if (in_title_phase(state)) return Phase::title;
-    if (all_figures_unlocked(state)) return Phase::won;
-    if (health_is_gone(state)) return Phase::game_over;
+    const bool won = all_figures_unlocked(state), over = health_is_gone(state);
+    if (won && (order == PhaseOrder::won_first || !over)) return Phase::won;
+    if (over) return Phase::game_over;
     return Phase::playing;
 }

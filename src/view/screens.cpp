@@ -62,12 +62,13 @@ void draw_victory_screen(GameState& state) {
 }
 
 bool draw_full_screen(GameState& state) {
-    // The hooks' own phase: a fourth figure served during the game-over wait shows the victory
-    // screen, whose prompt then appears when the win timer allows the restart it announces.
-    switch (current_phase(state)) {
+    // Game over before won: a fourth figure served during the game-over wait leaves the game-over
+    // screen up, whose prompt then never shows (its timer has stopped) and whose cue starts no
+    // victory music; the input hooks still restart once the win timer reaches the threshold.
+    switch (current_phase(state, PhaseOrder::game_over_first)) {
         case Phase::title: draw_title_screen(state); return true;
-        case Phase::won: draw_victory_screen(state); return true;
         case Phase::game_over: draw_game_over_screen(state); return true;
+        case Phase::won: draw_victory_screen(state); return true;
         case Phase::playing: return false;
     }
     return false;

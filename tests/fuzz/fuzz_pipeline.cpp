@@ -55,7 +55,7 @@ void write_file(const char* name, const std::string& bytes) {
 }
 
 bool press_restarts(const GameState& state) {
-    return (current_phase(state) == Phase::won && state.win_timer >= 180) ||
+    return (current_phase(state, PhaseOrder::won_first) == Phase::won && state.win_timer >= 180) ||
            (health_is_gone(state) && state.game_over_timer >= 180);
 }
 

@@ -72,7 +72,7 @@ TEST(RecordAndReplay, ARecordedWinReplaysThroughTheSameStates) {
             hooks.draw();
             recorded_states.push_back(digest(run.state));
         }
-        ASSERT_EQ(current_phase(run.state), Phase::won);
+        ASSERT_EQ(current_phase(run.state, PhaseOrder::won_first), Phase::won);
         ASSERT_TRUE(recorder.finish(error)) << error;
     }
 
@@ -103,7 +103,7 @@ TEST(RecordAndReplay, ARecordedWinReplaysThroughTheSameStates) {
     // The presses after the last frame come with the next update; from then on the keys are the
     // player's again.
     hooks.update();
-    EXPECT_EQ(current_phase(run.state), Phase::won);
+    EXPECT_EQ(current_phase(run.state, PhaseOrder::won_first), Phase::won);
     EXPECT_TRUE(player.finished());
     EXPECT_TRUE(platform::is_held(run.io, platform::HeldKey::left));
 }

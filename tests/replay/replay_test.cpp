@@ -39,7 +39,7 @@ long count_prefix(const std::vector<std::string>& lines, const std::string& pref
 // After a restart the game is on the title screen with everything as start-up left it.
 void expect_fresh_title(replay::GameRun& run) {
     const GameState& s = run.state;
-    EXPECT_EQ(current_phase(s), Phase::title);
+    EXPECT_EQ(current_phase(s, PhaseOrder::won_first), Phase::title);
     platform::Platform io;
     MapLoadResult file = load_text_map(io, "textova_mapa.txt");
     ASSERT_TRUE(file.map);
@@ -67,7 +67,7 @@ TEST(Replay, WinningRunServesAllFourPedestalsAndRestarts) {
     run.play(load("win.txt"));
 
     const GameState& s = run.state;
-    ASSERT_EQ(current_phase(s), Phase::won) << "stopped at frame " << run.frame() << ", x " << run.x() << ", y "
+    ASSERT_EQ(current_phase(s, PhaseOrder::won_first), Phase::won) << "stopped at frame " << run.frame() << ", x " << run.x() << ", y "
                                             << run.y() << ", health " << s.current_health;
     EXPECT_TRUE(s.has_pink_player && s.has_purple_player && s.has_yellow_player && s.has_green_player);
     EXPECT_EQ(milestones(run.io.lines), (std::vector<std::string>{
@@ -90,7 +90,7 @@ TEST(Replay, WinningRunServesAllFourPedestalsAndRestarts) {
     // The victory screen holds for 180 frames; a key before then changes nothing.
     while (s.win_timer < 179) run.run_frame({});
     run.press(platform::Key::other);
-    EXPECT_EQ(current_phase(s), Phase::won);
+    EXPECT_EQ(current_phase(s, PhaseOrder::won_first), Phase::won);
     run.io.keep_draws = true;
     run.run_frame({});
     EXPECT_TRUE(std::any_of(run.io.draws.begin(), run.io.draws.end(),
@@ -120,7 +120,7 @@ TEST(Replay, WinningRunNeverShowsTheOutsideOfTheGrid) {
         long shown = 0, first = -1;
         std::string where;
         run.play(script, [&](replay::GameRun& r) {
-            if (current_phase(s) != Phase::playing) return;
+            if (current_phase(s, PhaseOrder::won_first) != Phase::playing) return;
             const bool outside = s.camera_x < 0 || s.camera_x + s.WIDTH > right || s.camera_y + s.HEIGHT > bottom ||
                                  (!screen.top_may_show && s.camera_y < 0);
             if (!outside) return;
@@ -129,7 +129,7 @@ TEST(Replay, WinningRunNeverShowsTheOutsideOfTheGrid) {
                 where = "x " + std::to_string(r.x()) + ", y " + std::to_string(r.y());
             }
         });
-        EXPECT_EQ(current_phase(s), Phase::won);
+        EXPECT_EQ(current_phase(s, PhaseOrder::won_first), Phase::won);
         EXPECT_EQ(shown, 0) << "the outside shows on " << shown << " frames, first at frame " << first << " (" << where
                             << ")";
     }
@@ -143,7 +143,7 @@ TEST(Replay, LeverOpensTheVault) {
     run.play(load("vault.txt"));
 
     const GameState& s = run.state;
-    ASSERT_EQ(current_phase(s), Phase::playing);
+    ASSERT_EQ(current_phase(s, PhaseOrder::won_first), Phase::playing);
     EXPECT_EQ(cell_at(s.text_map, 2, 8), U'O') << "the lever was not pulled";
     for (int col = 13; col <= 16; ++col) EXPECT_EQ(cell_at(s.text_map, 2, col), U' ') << "column " << col;
     EXPECT_GE(run.x(), 13 * 64) << "not in the vault";
@@ -165,7 +165,7 @@ TEST(Replay, ACautiousFirstMinuteTeaches) {
         return x >= s.camera_x && x < s.camera_x + s.WIDTH && y >= s.camera_y && y < s.camera_y + s.HEIGHT;
     };
     run.play(load("first_minute.txt"), [&](replay::GameRun& r) {
-        if (current_phase(s) != Phase::playing) return;
+        if (current_phase(s, PhaseOrder::won_first) != Phase::playing) return;
         const long now = r.frame();
         if (key_frame < 0 && s.has_blue_key) key_frame = now;
         for (const Enemy& enemy : s.enemies) {
@@ -192,7 +192,7 @@ TEST(Replay, ACautiousFirstMinuteTeaches) {
                 }
             }
     });
-    EXPECT_EQ(current_phase(s), Phase::playing);
+    EXPECT_EQ(current_phase(s, PhaseOrder::won_first), Phase::playing);
     EXPECT_GE(run.frame(), 3600);
     EXPECT_EQ(count_prefix(run.io.lines, "Damage taken!") + count_prefix(run.io.lines, "Enemy damage taken!"), 0);
     ASSERT_GE(key_frame, 0) << "the first key was not taken";
@@ -210,7 +210,7 @@ TEST(Replay, LosingRunEndsTheGameAndStartsAgain) {
     run.play(load("lose.txt"));
 
     const GameState& s = run.state;
-    ASSERT_EQ(current_phase(s), Phase::game_over) << "health " << s.current_health << " at frame " << run.frame();
+    ASSERT_EQ(current_phase(s, PhaseOrder::won_first), Phase::game_over) << "health " << s.current_health << " at frame " << run.frame();
     EXPECT_EQ(count_prefix(run.io.lines, "Damage taken! Health: ") + count_prefix(run.io.lines, "Enemy damage taken!"),
               10);
     EXPECT_EQ(count_prefix(run.io.lines, "Damage taken! Health: 0"), 1);
@@ -220,7 +220,7 @@ TEST(Replay, LosingRunEndsTheGameAndStartsAgain) {
     while (s.game_over_timer < 179) run.run_frame({false, false, true});
     run.press(platform::Key::space);
     run.click();
-    EXPECT_EQ(current_phase(s), Phase::game_over);
+    EXPECT_EQ(current_phase(s, PhaseOrder::won_first), Phase::game_over);
     EXPECT_EQ(run.x(), x);
     EXPECT_EQ(run.y(), y);
     run.run_frame({});
@@ -229,7 +229,7 @@ TEST(Replay, LosingRunEndsTheGameAndStartsAgain) {
 
     // The next press starts a new game from the start tile.
     run.press(platform::Key::space);
-    EXPECT_EQ(current_phase(s), Phase::playing);
+    EXPECT_EQ(current_phase(s, PhaseOrder::won_first), Phase::playing);
     for (int frame = 0; frame < 30; ++frame) run.run_frame({false, false, true});
     EXPECT_EQ(s.current_health, 10);
     EXPECT_GT(run.x(), find_start_position(s).first);

@@ -123,7 +123,7 @@ private:
             game_.hold(m[0], m[1], m[2]);
         }
         const bool was_started = s.game_started;
-        const bool end_screen = current_phase(s) == Phase::won || current_phase(s) == Phase::game_over;
+        const bool end_screen = current_phase(s, PhaseOrder::won_first) == Phase::won || current_phase(s, PhaseOrder::won_first) == Phase::game_over;
         if (chance(1.0 / 30)) {
             static constexpr platform::Key KEYS[] = {platform::Key::space, platform::Key::space, platform::Key::space,
                                                      platform::Key::up,    platform::Key::left,  platform::Key::right,

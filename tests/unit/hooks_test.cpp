@@ -11,15 +11,21 @@ void unlock_all(GameState& state) {
     state.has_pink_player = state.has_purple_player = state.has_yellow_player = state.has_green_player = true;
 }
 
-TEST(Phases, DerivedWithWonBeforeGameOver) {
+TEST(Phases, EachOrderDecidesOnlyWhenBothEndsHold) {
     fixture::Game game({" "});
-    EXPECT_EQ(current_phase(game.state), Phase::playing);
+    const auto both = [&] {
+        return std::pair(current_phase(game.state, PhaseOrder::won_first),
+                         current_phase(game.state, PhaseOrder::game_over_first));
+    };
+    EXPECT_EQ(both(), std::pair(Phase::playing, Phase::playing));
     game.state.current_health = 0;
-    EXPECT_EQ(current_phase(game.state), Phase::game_over);
+    EXPECT_EQ(both(), std::pair(Phase::game_over, Phase::game_over));
     unlock_all(game.state);
-    EXPECT_EQ(current_phase(game.state), Phase::won);
+    EXPECT_EQ(both(), std::pair(Phase::won, Phase::game_over));
+    game.state.current_health = 1;
+    EXPECT_EQ(both(), std::pair(Phase::won, Phase::won));
     game.state.game_started = false;
-    EXPECT_EQ(current_phase(game.state), Phase::title);
+    EXPECT_EQ(both(), std::pair(Phase::title, Phase::title));
 }
 
 TEST(Update, EachPhaseCountsOnlyItsOwnTimer) {
@@ -77,24 +83,26 @@ TEST(Input, FourthFigureDuringGameOverCountsTheWinTimer) {
     game.state.has_purple_player = game.state.has_yellow_player = game.state.has_green_player = true;
     game.state.has_blue_gem = true;
     game.state.current_health = 0;
-    for (int i = 0; i < 50; ++i) update(game.state);
+    game.state.music_available.win = true;
+    for (int i = 0; i < 50; ++i) update(game.state), draw(game.state);
     on_key_down(game.state, platform::Key::space);
     EXPECT_TRUE(game.state.has_pink_player);
-    for (int i = 0; i < 180; ++i) update(game.state);
+    for (int i = 0; i < 179; ++i) update(game.state);
+    on_mouse_down(game.state, 5, 5);
+    EXPECT_TRUE(game.state.game_started) << "179 frames of the win timer are not enough";
+    update(game.state);
     EXPECT_EQ(game.state.game_over_timer, 50);
     EXPECT_EQ(game.state.win_timer, 180);
-    game.state.music_available.win = true;
     game.io.draws.clear();
     game.io.sounds.clear();
     draw(game.state);
     std::vector<std::string> texts;
     for (const auto& call : game.io.draws)
         if (call.kind == platform::DrawCall::Kind::text) texts.push_back(call.name);
-    // draw decides as the hooks do: the screen that shows is the one whose prompt tells the truth.
-    EXPECT_EQ(texts, (std::vector<std::string>{"You won!", "Press any key or click to continue..."}));
-    EXPECT_EQ(game.io.sounds, (std::vector<platform::SoundCall>{{platform::SoundCall::Kind::music, "sounds/win.ogg"}}));
+    EXPECT_EQ(texts, std::vector<std::string>{"GAME OVER"}) << "the game-over screen, without its prompt";
+    EXPECT_TRUE(game.io.sounds.empty()) << "no victory music";
     on_key_down(game.state, platform::Key::other);
-    EXPECT_FALSE(game.state.game_started);
+    EXPECT_FALSE(game.state.game_started) << "the win timer's 180 frames allow the restart";
 }
 
 TEST(Restart, PutsTheGameBackAndLeavesTheRestAlone) {

@@ -140,7 +140,7 @@ TEST(HostileFiles, AtARestartTheLevelIsKeptAndAVanishedTrackIsSaid) {
                                     c.line, "Could not play music sounds/first.ogg: No such file or directory"}))
             << c.what;
         EXPECT_EQ(to_utf8(game.state.text_map.rows[1]), "X S X") << c.what;
-        EXPECT_EQ(current_phase(game.state), Phase::playing) << c.what;
+        EXPECT_EQ(current_phase(game.state, PhaseOrder::won_first), Phase::playing) << c.what;
         EXPECT_EQ(game.state.enemies.size(), 1u) << c.what;
     }
 }
@@ -205,9 +205,9 @@ TEST(EndScreens, EscapePastThePromptOnlyQuits) {
             game.state.current_health = 0;
             game.state.game_over_timer = PROMPT_FRAMES;
         }
-        const Phase before = current_phase(game.state);
+        const Phase before = current_phase(game.state, PhaseOrder::won_first);
         make_hooks(game.state).on_key_down(platform::Key::escape);
-        EXPECT_EQ(current_phase(game.state), before) << (won ? "won" : "game over");
+        EXPECT_EQ(current_phase(game.state, PhaseOrder::won_first), before) << (won ? "won" : "game over");
         EXPECT_TRUE(game.lines().empty()) << (won ? "won" : "game over");
     }
 }

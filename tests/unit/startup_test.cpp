@@ -101,6 +101,17 @@ TEST(Startup, WhatStopsItNamesTheProblem) {
     }
 }
 
+TEST(Startup, TheEnemiesAreReadOnlyAfterTheCharacter) {
+    // A start-up that stops at the character's picture has not reached the enemy list yet.
+    Startup s;
+    fs::remove(s.folder.path / "images/postava/character_green_walk_al.png");
+    fs::remove(s.folder.path / "enemy.txt");
+    EXPECT_EQ(s.run(), 1);
+    EXPECT_EQ(s.io.lines, std::vector<std::string>{"Could not load the character picture "
+                                                   "images/postava/character_green_walk_al.png: No such file or "
+                                                   "directory"});
+}
+
 TEST(Startup, MissingFoldersAreListed) {
     // Only a folder counts: a file or a dangling link of the name failed later and less clearly.
     const struct {

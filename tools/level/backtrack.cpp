@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
         const bool moved = x != last_x || y != last_y;
         last_x = x;
         last_y = y;
-        if (current_phase(r.state) != Phase::playing || !moved) {
+        if (current_phase(r.state, PhaseOrder::won_first) != Phase::playing || !moved) {
             in_stretch = false;
             return;
         }
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
         stretches.back().to_col = col;
     });
 
-    const Phase end = current_phase(run.state);
+    const Phase end = current_phase(run.state, PhaseOrder::won_first);
     std::printf("%ld frames, %ld of them moving in play; the run ends %s\n", run.frame(), cells.moving(),
                 end == Phase::won ? "won" : end == Phase::game_over ? "lost" : "unfinished");
     std::printf("on walked ground: %.1f %% of moving frames (%ld), by cell\n", cells.percent(), cells.again());

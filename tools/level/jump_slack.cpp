@@ -54,7 +54,7 @@ struct Outcome {
 
 Outcome finish(GameRun& run, const Timeline& timeline, long from) {
     run.play(timeline, from);
-    return {current_phase(run.state), run.state.current_health};
+    return {current_phase(run.state, PhaseOrder::won_first), run.state.current_health};
 }
 
 // The script line that holds frame `frame`.
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         kept.emplace(frame, run.snapshot());
     }
     run.play(timeline, at);
-    const Outcome reference{current_phase(run.state), run.state.current_health};
+    const Outcome reference{current_phase(run.state, PhaseOrder::won_first), run.state.current_health};
 
     int tight = 0;
     std::printf("jumps (frames the Up press may come earlier / later):\n");

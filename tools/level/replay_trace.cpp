@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
     }
     const GameState& s = run.state;
     const char* phase = "playing";
-    switch (current_phase(s)) {
+    switch (current_phase(s, PhaseOrder::won_first)) {
         case Phase::title: phase = "title"; break;
         case Phase::won: phase = "won"; break;
         case Phase::game_over: phase = "game over"; break;

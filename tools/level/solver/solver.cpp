@@ -1077,7 +1077,7 @@ Outcome Search::run() {
                 long interval_calls = parent.interval_calls;
                 bool lost = false, landed = false;
                 for (int f = 0; f < move.frames; ++f) {
-                    if (current_phase(s_) != Phase::playing) break;
+                    if (current_phase(s_, PhaseOrder::won_first) != Phase::playing) break;
                     const bool last = f + 1 == move.frames;
                     run_.io.held_up = move.up || (up_on_landing && last);
                     run_.io.held_left = move.left;
@@ -1125,7 +1125,7 @@ Outcome Search::run() {
                     }
                 }
                 if (mode_ == Mode::relaxed) s_.current_health = s_.max_health;
-                const Phase phase = current_phase(s_);
+                const Phase phase = current_phase(s_, PhaseOrder::won_first);
                 if (lost || phase == Phase::game_over) {
                     if (!landed) break;
                     continue;
@@ -1290,7 +1290,7 @@ Replayed replay_run(const fs::path& folder, const replay::Script& script) {
             health = r.state.current_health;
         });
         replayed.coins = run.state.coins;
-        const Phase phase = current_phase(run.state);
+        const Phase phase = current_phase(run.state, PhaseOrder::won_first);
         if (phase != Phase::won || run.state.win_timer <= 0)
             replayed.error = std::string("the replay ends ") + phase_name(phase) + " with health " +
                              std::to_string(run.state.current_health);
