@@ -463,6 +463,82 @@ def victory(session):
     end_screen(session, game, screens, GOLD, won, won)
 
 
+# Three pedestals in the corridor, the fourth (R) at the foot of a pit over spikes: walking right
+# with the space bar pressed now and then serves the three, and the character then drops into the
+# pit, is hit until no health is left and comes to rest touching R with the red gem in hand.
+PIT_LEVEL = [
+    "X           X",
+    "XSVBMNQWY   X",
+    "XXXXXXXXXXX X",
+    "XXXXXXXXXXX X",
+    "XXXXXXXXXXXRX",
+    "XXXXXXXXXXX,X",
+    "XXXXXXXXXXXXX",
+]
+
+
+@case("fourth_figure_during_game_over")
+def fourth_figure_during_game_over(session):
+    """The fourth figure served by a space bar press during the game-over wait: the game-over screen
+    stays, never shows its prompt and starts no victory music, and a key restarts only once 180
+    updates have passed since the press."""
+    # Without the title and game tracks the game is silent but for its effects: any sound after
+    # the last hurt effect would be the victory track.
+    session.remove("sounds/intro.ogg")
+    session.remove("sounds/first.ogg")
+    display, game, screens = start_playing(session, PIT_LEVEL, args=RECORD_ARGS)
+    width, height = screens.width, screens.height
+    display.key_down("Right")
+    try:
+        def three_served():
+            if any(line.startswith("Y tile activated!") for line in game.output()):
+                return True
+            display.key("space")
+            return False
+
+        wait_until("three pedestals to be served", three_served, 10, interval=0.03)
+        game.wait_line(r"Damage taken! Health: 9, .*", 10)  # down the pit, on the spikes
+    finally:
+        display.key_up("Right")
+    check(not any(line.startswith("R tile activated!") for line in game.output()), "R was served before the end")
+    dead, _, _ = game.wait_line(r"Damage taken! Health: 0, .*", 60)
+    display.key("space")
+    index, _, _ = game.wait_line(r"R tile activated! Red gem consumed\. Green player unlocked!", 5, dead)
+    check(game.output()[index - 1] == "press space", "the serving press is not recorded before its line")
+    won = updates_done(game.output(), index - 1)
+    quiet_from = audio_seconds(session.audio_file) + 0.6  # the game-over cue's hurt effect is 0.31 s long
+
+    def game_over_alone(shot):
+        red = ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40, RED, tolerance=10)
+        gold = ink_box(shot, 0, height // 2 - 40, width, height // 2 + 40, GOLD, tolerance=10)
+        prompt = ink_box(shot, 0, height // 2 + 40, width, height // 2 + 80)
+        return red and centred(red, width // 2, height // 2, slack=4) and not gold and not prompt
+
+    # Two keys pressed and held before the 180 updates: they do nothing; their releases mark updates
+    # later on without being presses themselves.
+    start = len(game.output())
+    display.key_down("Left")
+    index, _ = mark(game, r"press left", start)
+    display.key_down("Up")
+    index, pressed = mark(game, r"press up", index + 1)
+    check(pressed < won + 180, f"the keys came {pressed - won} updates after the serve, too late to try")
+    check(game_over_alone(session.screenshot("keys before 180")), "a key before 180 updates left the game-over screen")
+    time.sleep(3.5)
+    display.key_up("Left")
+    index, released = mark(game, RECORD_SPAN.pattern, index + 1)
+    check(released >= won + 180, f"only {released - won} updates in 3.5 s")
+    shot = session.screenshot("after 180 updates")
+    check(game_over_alone(shot), "after 180 updates the screen is not the game-over screen alone, without its prompt")
+    display.key_up("Up")
+    display.key("a")
+    mark(game, r"press other", index + 1)
+    screens.wait_title(30)
+    peak = audio_peak(session.audio_file, quiet_from)
+    print(f"peak after the serve: {peak}")
+    check(peak is not None and peak <= SILENT, f"a track started after the fourth figure (peak {peak})")
+    check(game.running(), "the game ended instead of returning to the title")
+
+
 # --- Record and replay ----------------------------------------------------------------------------
 
 REPLAYS = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "replay")
@@ -757,6 +833,21 @@ def missing_hurt_effect(session):
 @case("missing_character_picture")
 def missing_character_picture(session):
     stops_naming(session, "images/postava/character_green_walk_al.png", "character_green_walk_al.png")
+
+
+@case("missing_character_and_enemy_list")
+def missing_character_and_enemy_list(session):
+    """Start-up stops at the character's picture before it reads the enemy list: only the
+    character's line, and status 1."""
+    session.remove("images/postava/character_green_walk_al.png")
+    session.remove("enemy.txt")
+    session.open_display(1280, 720)
+    game = session.start_game()
+    status = game.wait_exit(15)
+    expected = ["Could not load the character picture images/postava/character_green_walk_al.png: "
+                "No such file or directory"]
+    check(status == 1, f"exit status {status}, expected 1")
+    check(game.output() == expected, f"printed {game.output()}")
 
 
 @case("mixer_unusable")
