@@ -10,30 +10,22 @@ namespace {
 struct Slot {
     bool GameState::*flag;
     const char* picture;
-    const char* plate;
 };
-
-// Each icon lies on a dark plate of its own size, so that it reads over blue blocks, clouds or
-// lava alike; the plate is drawn only with its icon, so an empty slot stays empty.
-constexpr const char* PLATE_64 = "tiles/hud_plate_64x64.png";
-constexpr const char* PLATE_48 = "tiles/hud_plate_48x48.png";
-constexpr const char* PLATE_DIGIT = "tiles/hud_plate_32x40.png";
-constexpr const char* PLATE_HEART = "tiles/hud_plate_32x32.png";
 
 // Fixed slots, 70 pixels apart: an item's icon never moves up when an earlier one is missing.
 const std::array<Slot, 12> INVENTORY{{
-    {&GameState::has_blue_key, "tiles/hud_key_blue.png", PLATE_48},
-    {&GameState::has_green_key, "tiles/hud_key_green.png", PLATE_48},
-    {&GameState::has_red_key, "tiles/hud_key_red.png", PLATE_48},
-    {&GameState::has_yellow_key, "tiles/hud_key_yellow.png", PLATE_48},
-    {&GameState::has_blue_gem, "tiles/gem_blue.png", PLATE_64},
-    {&GameState::has_green_gem, "tiles/gem_green.png", PLATE_64},
-    {&GameState::has_red_gem, "tiles/gem_red.png", PLATE_64},
-    {&GameState::has_yellow_gem, "tiles/gem_yellow.png", PLATE_64},
-    {&GameState::has_pink_player, "tiles/hud_player_pink.png", PLATE_64},
-    {&GameState::has_purple_player, "tiles/hud_player_purple.png", PLATE_64},
-    {&GameState::has_yellow_player, "tiles/hud_player_yellow.png", PLATE_64},
-    {&GameState::has_green_player, "tiles/hud_player_green.png", PLATE_64},
+    {&GameState::has_blue_key, "tiles/hud_key_blue.png"},
+    {&GameState::has_green_key, "tiles/hud_key_green.png"},
+    {&GameState::has_red_key, "tiles/hud_key_red.png"},
+    {&GameState::has_yellow_key, "tiles/hud_key_yellow.png"},
+    {&GameState::has_blue_gem, "tiles/gem_blue.png"},
+    {&GameState::has_green_gem, "tiles/gem_green.png"},
+    {&GameState::has_red_gem, "tiles/gem_red.png"},
+    {&GameState::has_yellow_gem, "tiles/gem_yellow.png"},
+    {&GameState::has_pink_player, "tiles/hud_player_pink.png"},
+    {&GameState::has_purple_player, "tiles/hud_player_purple.png"},
+    {&GameState::has_yellow_player, "tiles/hud_player_yellow.png"},
+    {&GameState::has_green_player, "tiles/hud_player_green.png"},
 }};
 
 constexpr std::array<const char*, 10> DIGITS{
@@ -48,8 +40,7 @@ std::vector<std::string> hud_pictures() {
     for (const Slot& slot : INVENTORY) names.emplace_back(slot.picture);
     names.insert(names.end(), DIGITS.begin(), DIGITS.end());
     for (const char* name :
-         {"tiles/hud_coin.png", "tiles/hud_heart.png", "tiles/hud_heart_half.png", "tiles/hud_heart_empty.png", PLATE_64,
-          PLATE_48, PLATE_DIGIT, PLATE_HEART})
+         {"tiles/hud_coin.png", "tiles/hud_heart.png", "tiles/hud_heart_half.png", "tiles/hud_heart_empty.png"})
         names.emplace_back(name);
     return names;
 }
@@ -60,22 +51,16 @@ void draw_health_hearts(GameState& state) {
         const char* picture =
             h >= 2 ? "tiles/hud_heart.png" : (h == 1 ? "tiles/hud_heart_half.png" : "tiles/hud_heart_empty.png");
         const int x = 10 + i * 37, y = state.HEIGHT - 32 - 10;
-        platform::draw_picture(io(state), PLATE_HEART, x, y);
         platform::draw_picture(io(state), picture, x, y);
     }
 }
 
 void draw_hud(GameState& state) {
     for (std::size_t i = 0; i < INVENTORY.size(); ++i)
-        if (state.*INVENTORY[i].flag) {
-            const int x = 10 + 70 * static_cast<int>(i);
-            platform::draw_picture(io(state), INVENTORY[i].plate, x, 10);
-            platform::draw_picture(io(state), INVENTORY[i].picture, x, 10);
-        }
-    platform::draw_picture(io(state), PLATE_48, state.WIDTH - 110, 10);
+        if (state.*INVENTORY[i].flag)
+            platform::draw_picture(io(state), INVENTORY[i].picture, 10 + 70 * static_cast<int>(i), 10);
     platform::draw_picture(io(state), "tiles/hud_coin.png", state.WIDTH - 110, 10);
     const int digit = ((state.coins % 10) + 10) % 10;
-    platform::draw_picture(io(state), PLATE_DIGIT, state.WIDTH - 50, 10);
     platform::draw_picture(io(state), DIGITS[static_cast<std::size_t>(digit)], state.WIDTH - 50, 10);
     draw_health_hearts(state);
 }

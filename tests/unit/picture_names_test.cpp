@@ -27,8 +27,8 @@ TEST(PictureNames, TheCodeAndTheArtManifestAgree) {
     for (const LegendEntry& entry : tile_legend()) named.insert(entry.picture);
     for (const std::vector<std::string>& list : {hud_pictures(), all_enemy_pictures(), character_pictures()})
         named.insert(list.begin(), list.end());
-    EXPECT_EQ(named.size(), 47u + 4 + 1 + 10 + 3 + 4 + 16 + 6 + 1)
-        << "legend, HUD keys, coin, digits, hearts, plates, enemies, character, title";
+    EXPECT_EQ(named.size(), 47u + 4 + 1 + 10 + 3 + 16 + 6 + 1) << "legend, HUD keys, coin, digits, hearts, enemies, "
+                                                                  "character, title";
     EXPECT_EQ(rendered, named);
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <map>
 
 #include "level/enemies.h"
 #include "level/tile_animation.h"
@@ -14,13 +13,11 @@ namespace {
 
 using Kind = platform::DrawCall::Kind;
 
-bool is_plate(const std::string& name) { return name.rfind("tiles/hud_plate_", 0) == 0; }
-
-// The pictures drawn, without the plates under the heads-up icons.
+// The pictures drawn since the last call.
 std::vector<std::pair<std::string, std::pair<double, double>>> pictures(fixture::Game& game) {
     std::vector<std::pair<std::string, std::pair<double, double>>> out;
     for (const auto& d : game.io.draws)
-        if (d.kind == Kind::picture && !is_plate(d.name)) out.push_back({d.name, {d.x, d.y}});
+        if (d.kind == Kind::picture) out.push_back({d.name, {d.x, d.y}});
     game.io.draws.clear();
     return out;
 }
@@ -80,8 +77,7 @@ TEST(PlayField, LayersInTheirOrder) {
     game.io.draws.clear();
     draw_play_field(game.state);
     std::vector<std::string> names;
-    for (const auto& d : game.io.draws)
-        if (!is_plate(d.name)) names.push_back(d.name);
+    for (const auto& d : game.io.draws) names.push_back(d.name);
     ASSERT_GE(names.size(), 5u);
     EXPECT_EQ(names[0], "tiles/hud_player_pink.png");
     EXPECT_EQ(names[1], "enemy/bee_a2.png");
@@ -111,55 +107,31 @@ TEST(Hud, HeartsForHealth) {
     }
 }
 
-TEST(Hud, FixedSlotsAndTheLastCoinDigit) {
+TEST(Hud, OnlyItsOwnPicturesInFixedSlotsAndTheLastCoinDigit) {
+    // Nothing else is drawn: no backdrop behind an icon, nothing in an empty slot.
     fixture::Game game({" "});
     game.state.has_red_key = true;
     game.state.has_green_player = true;
     game.state.coins = 23;
+    game.state.current_health = 3;
     draw_hud(game.state);
-    auto drawn = pictures(game);
-    drawn.resize(4);  // the hearts follow
-    EXPECT_EQ(drawn, (std::vector<std::pair<std::string, std::pair<double, double>>>{
-                         {"tiles/hud_key_red.png", {150, 10}},
-                         {"tiles/hud_player_green.png", {780, 10}},
-                         {"tiles/hud_coin.png", {1170, 10}},
-                         {"tiles/hud_character_3.png", {1230, 10}},
-                     }));
+    const std::size_t calls = game.io.draws.size();
+    const double hearts_y = 720 - 42;
+    EXPECT_EQ(pictures(game), (std::vector<std::pair<std::string, std::pair<double, double>>>{
+                                  {"tiles/hud_key_red.png", {150, 10}},
+                                  {"tiles/hud_player_green.png", {780, 10}},
+                                  {"tiles/hud_coin.png", {1170, 10}},
+                                  {"tiles/hud_character_3.png", {1230, 10}},
+                                  {"tiles/hud_heart.png", {10, hearts_y}},
+                                  {"tiles/hud_heart_half.png", {47, hearts_y}},
+                                  {"tiles/hud_heart_empty.png", {84, hearts_y}},
+                                  {"tiles/hud_heart_empty.png", {121, hearts_y}},
+                                  {"tiles/hud_heart_empty.png", {158, hearts_y}},
+                              }));
+    EXPECT_EQ(calls, 9u) << "and nothing but these pictures";
     game.state.coins = 0;
     draw_hud(game.state);
     EXPECT_EQ(pictures(game)[3].first, "tiles/hud_character_0.png");
-}
-
-// Every icon shown lies on a plate of its own size drawn just before it at its place; an empty
-// slot has no plate either.
-TEST(Hud, EveryIconOnAPlateOfItsSize) {
-    fixture::Game game({" "});
-    game.state.has_red_key = true;
-    game.state.has_blue_gem = true;
-    game.state.current_health = 3;
-    draw_hud(game.state);
-    const std::map<std::string, std::string> plate_of{{"tiles/hud_key_red.png", "tiles/hud_plate_48x48.png"},
-                                                      {"tiles/gem_blue.png", "tiles/hud_plate_64x64.png"},
-                                                      {"tiles/hud_coin.png", "tiles/hud_plate_48x48.png"},
-                                                      {"tiles/hud_character_0.png", "tiles/hud_plate_32x40.png"},
-                                                      {"tiles/hud_heart.png", "tiles/hud_plate_32x32.png"},
-                                                      {"tiles/hud_heart_half.png", "tiles/hud_plate_32x32.png"},
-                                                      {"tiles/hud_heart_empty.png", "tiles/hud_plate_32x32.png"}};
-    const auto& draws = game.io.draws;
-    int icons = 0;
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-        if (is_plate(draws[i].name)) {
-            ASSERT_LT(i + 1, draws.size()) << "a plate with nothing on it";
-            EXPECT_FALSE(is_plate(draws[i + 1].name));
-            continue;
-        }
-        ++icons;
-        ASSERT_TRUE(plate_of.count(draws[i].name)) << draws[i].name;
-        ASSERT_GT(i, 0u) << draws[i].name << " has no plate";
-        EXPECT_EQ(draws[i - 1].name, plate_of.at(draws[i].name)) << draws[i].name;
-        EXPECT_EQ(std::pair(draws[i - 1].x, draws[i - 1].y), std::pair(draws[i].x, draws[i].y)) << draws[i].name;
-    }
-    EXPECT_EQ(icons, 2 + 2 + 5);  // the key and the gem, the coin and its digit, five hearts
 }
 
 TEST(TileAnimation, CoinsFlipEverySixTicksTorchesEveryThree) {

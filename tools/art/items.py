@@ -1,6 +1,6 @@
 """Pick-ups, props and heads-up display pictures: all on transparency."""
 
-from svg import (HALO, FLAME, GOLD, RED, SLATE, STEEL, WHITE, WOOD, YELLOW, Pal, capsule, circle, ellipse, f,
+from svg import (FLAME, GOLD, RED, SLATE, STEEL, WHITE, WOOD, YELLOW, Pal, capsule, circle, ellipse, f,
                  halo, heart_d, line, mix, path, poly, rect, shaded, sparkle_d, star_d)
 
 
@@ -37,20 +37,6 @@ def hud_key(doc, pal):
     # the same key turned on the diagonal fills the square HUD slot
     turn = 'rotate(-45 32 32) translate(-2 0) scale(1.0) translate(-0.5 -0.5)'
     return halo(doc, '<g transform="%s">%s</g>' % (turn, key_body(doc, pal)))
-
-
-def hud_plate(doc):
-    """A soft dark rounded plate the size of the picture, laid under a heads-up icon so that it
-    reads over any tile: blue blocks, clouds or lava."""
-    fid = doc.uid('p')
-    w, h = doc.vw, doc.vh
-    soft = 1.2 * doc.px
-    doc.defs.append('<filter id="%s" x="-10%%" y="-10%%" width="120%%" height="120%%">'
-                    '<feGaussianBlur stdDeviation="%s"/></filter>' % (fid, f(soft)))
-    inset = 1.5 * doc.px
-    corner = min(w, h) * 0.22
-    return rect(inset, inset, w - 2 * inset, h - 2 * inset, corner).svg(
-        fill=HALO, opacity=0.58, filter='url(#%s)' % fid)
 
 
 def hud_coin(doc):

@@ -68,9 +68,7 @@ def pictures():
     add('tiles/heart.png', 64, 64, items.heart_pickup)
     add('tiles/lever_left.png', 64, 64, lambda d: items.lever(d, False))
     add('tiles/lever_right.png', 64, 64, lambda d: items.lever(d, True))
-    # heads-up display: a dark plate for each size of icon, laid under it
-    for size in ((64, 64), (48, 48), (32, 40), (32, 32)):
-        add('tiles/hud_plate_%dx%d.png' % size, size[0], size[1], items.hud_plate)
+    # heads-up display
     for name, pal in KEY_COLOURS:
         add('tiles/hud_key_%s.png' % name, 48, 48, lambda d, p=pal: items.hud_key(d, p), 64, 64)
     add('tiles/hud_coin.png', 48, 48, items.hud_coin, 64, 64)
