@@ -190,6 +190,8 @@ def title_1920x1080(session):
 
 @case("title_fallback")
 def title_fallback(session):
+    with open(session.path("images", "intro_image.jpg"), "rb") as f:
+        picture = f.read()
     session.remove("images/intro_image.jpg")
     display = session.open_display(1280, 720)
     session.start_game()
@@ -207,6 +209,12 @@ def title_fallback(session):
     check(all(centred(box, 640) for box in boxes), f"the fallback lines are not centred: {boxes}")
     heights = [box[3] - box[1] for box in boxes]
     check(heights[0] > 1.4 * heights[1], f"GAME START is not in the large font over small lines: heights {heights}")
+
+    # The file is looked at in every title frame: a picture that appears later is shown from then on.
+    with open(session.path("images", "intro_image.jpg.part"), "wb") as f:
+        f.write(picture)
+    os.rename(session.path("images", "intro_image.jpg.part"), session.path("images", "intro_image.jpg"))
+    Screens(session).wait_title(5)
 
 
 # --- 2. Play -------------------------------------------------------------------------------------

@@ -112,6 +112,24 @@ TEST(Startup, TheEnemiesAreReadOnlyAfterTheCharacter) {
                                                    "directory"});
 }
 
+TEST(Startup, TheTitleIsUpBeforeTheSoundsAndTheLevel) {
+    // Once the window and the fonts are ready the title is drawn, so whatever stops start-up after
+    // that (the sound system, an effect, the map) stops it with the title already seen.
+    const std::vector<std::pair<const char*, std::function<void(Startup&)>>> cases{
+        {"sound system", [](Startup& s) { s.io.audio_works = false; }},
+        {"effect", [](Startup& s) { fs::remove(s.folder.path / "sounds/sfx_jump.ogg"); }},
+        {"map", [](Startup& s) { fs::remove(s.folder.path / "textova_mapa.txt"); }},
+    };
+    for (const auto& [what, spoil] : cases) {
+        Startup s;
+        spoil(s);
+        EXPECT_EQ(s.run(), 1) << what;
+        const bool title = std::any_of(s.io.draws.begin(), s.io.draws.end(),
+                                       [](const platform::DrawCall& d) { return d.name == "GAME START"; });
+        EXPECT_TRUE(title) << what;
+    }
+}
+
 TEST(Startup, MissingFoldersAreListed) {
     // Only a folder counts: a file or a dangling link of the name failed later and less clearly.
     const struct {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "level/enemies.h"
+#include "level/legend.h"
 #include "level/tile_animation.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
@@ -41,6 +42,25 @@ TEST(TileLayer, DrawsExactlyTheTilesWithinTheBoundsInRowOrder) {
         if (c.drawn) {
             EXPECT_EQ(drawn[0].second, (std::pair{64 - c.camera_x, 64 - c.camera_y}));
         }
+    }
+}
+
+TEST(TileLayer, APictureLargerThanItsCellIsDrawnFromJustOutsideTheBounds) {
+    // A cell whose top lies at y = -73 is outside the bounds, but a 150-pixel picture there still
+    // reaches 77 pixels into the screen: it is drawn so that it does not pop in. A tile-sized one
+    // is not, nor is a large one whose picture cannot reach the screen.
+    struct Case {
+        int side;
+        double camera_y;
+        bool drawn;
+    };
+    for (const Case c : {Case{150, 73, true}, Case{64, 73, false}, Case{150, 64 * 3 + 1, false}}) {
+        fixture::Game game({"x", " ", " ", " "});
+        game.io.picture_sizes[tile_picture(U'x')] = {c.side, c.side};
+        game.state.camera_x = 0;
+        game.state.camera_y = c.camera_y;
+        draw_tiles(game.state);
+        EXPECT_EQ(pictures(game).size(), c.drawn ? 1u : 0u) << c.side << " at " << -c.camera_y;
     }
 }
 
