@@ -522,22 +522,25 @@ def fourth_figure_during_game_over(session):
         prompt = ink_box(shot, 0, height // 2 + 40, width, height // 2 + 80)
         return red and centred(red, width // 2, height // 2, slack=4) and not gold and not prompt
 
-    # Two keys pressed and held before the 180 updates: they do nothing; their releases mark updates
-    # later on without being presses themselves.
-    start = len(game.output())
-    display.key_down("Left")
-    index, _ = mark(game, r"press left", start)
-    display.key_down("Up")
-    index, pressed = mark(game, r"press up", index + 1)
+    # The arrows pressed and held before the 180 updates do nothing; their releases, one at a time
+    # until 180 updates have passed, mark updates later on without being presses themselves.
+    held = ["Left", "Up", "Right"]
+    index = len(game.output()) - 1
+    for key in held:
+        display.key_down(key)
+        index, pressed = mark(game, f"press {key.lower()}", index + 1)
     check(pressed < won + 180, f"the keys came {pressed - won} updates after the serve, too late to try")
     check(game_over_alone(session.screenshot("keys before 180")), "a key before 180 updates left the game-over screen")
-    time.sleep(3.5)
-    display.key_up("Left")
-    index, released = mark(game, RECORD_SPAN.pattern, index + 1)
-    check(released >= won + 180, f"only {released - won} updates in 3.5 s")
+    released = pressed
+    while held and released < won + 180:
+        time.sleep((won + 180 - released) / 60 + 0.3)
+        display.key_up(held.pop())
+        index, released = mark(game, RECORD_SPAN.pattern, index + 1)
+    check(released >= won + 180, f"only {released - won} updates since the serve, and no key left to release")
     shot = session.screenshot("after 180 updates")
     check(game_over_alone(shot), "after 180 updates the screen is not the game-over screen alone, without its prompt")
-    display.key_up("Up")
+    for key in held:
+        display.key_up(key)
     display.key("a")
     mark(game, r"press other", index + 1)
     screens.wait_title(30)
