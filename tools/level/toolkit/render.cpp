@@ -192,9 +192,14 @@ int run_render(const std::vector<std::string>& arguments) {
         if (end == text->c_str() || *end || !(scale >= 0.05 && scale <= 1))
             return fail("render", "--scale takes a number from 0.05 to 1", 2);
     }
-    LevelFiles level;
+    const fs::path folder = args.words.empty() ? fs::path(".") : fs::path(args.words[0]);
+    const std::string path = args.value("-o") ? *args.value("-o") : std::string("level.png");
     std::string error;
-    if (!read_level(args.words.empty() ? "." : args.words[0], level, error)) return fail("render", error);
+    // Found unwritable before the level is read and drawn.
+    platform::posix::Output file;
+    if (!open_output(file, path, error, own_files(folder))) return fail("render", error);
+    LevelFiles level;
+    if (!read_level(folder, level, error)) return fail("render", error);
     if (!level.map) return fail("render", level.map_error);
     const TextMap& map = *level.map;
     std::size_t columns = 1;
@@ -228,9 +233,6 @@ int run_render(const std::vector<std::string>& arguments) {
     const std::size_t band_rows = static_cast<std::size_t>(
         std::clamp(std::floor(BAND_BYTES / (out_w * 4 * tile_size * scale)), 1.0, 16.0));
 
-    const std::string path = args.value("-o") ? *args.value("-o") : std::string("level.png");
-    WholeFile file;
-    if (!file.open(path, error)) return fail("render", error);
     PngOut png(width, height, [&](std::string_view bytes) { return file.write(bytes); });
     int written = 0;
     for (std::size_t first = 0; first < rows && written < height; first += band_rows) {
@@ -270,9 +272,10 @@ int run_render(const std::vector<std::string>& arguments) {
         written += band_h;
     }
     const bool encoded = written == height && png.finish();
-    if (!file.finish(error)) return fail("render", error);
+    std::string reason;
+    if (!file.finish(reason)) return fail("render", cannot_write(path, file, reason));
     if (!encoded) return fail("render", "cannot write " + path + ": " + png.error());
-    if (!file.commit(error)) return fail("render", error);
+    if (!file.commit(reason)) return fail("render", cannot_write(path, file, reason));
     std::cout << "Wrote " << path << " (" << width << "x" << height << " pixels, " << columns << " columns by "
               << map.rows.size() << " rows)\n";
     return 0;
