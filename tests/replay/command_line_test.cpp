@@ -90,12 +90,17 @@ TEST(CommandLine, RecordWritesOnlyOverItsOwnRecordings) {
     const fs::path pipe = launch.path("pipe.txt");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     fs::create_directory(launch.path("folder"));
+    // An empty enemy list is a level's, not an old recording.
+    fs::create_directory(launch.path("other"));
+    const fs::path empty_enemies = launch.path("other") / ENEMY_FILE;
+    write(empty_enemies, "");
     const std::string not_own = "it is not a recording, and the game writes over nothing but its own recordings";
     const std::vector<std::pair<fs::path, std::string>> refused{
         {map, not_own},
         {launch.path(ENEMY_FILE), not_own},
-        {pipe, "not a regular file (a pipe or a device cannot take a recording)"},  // refused, not waited on
-        {"/dev/full", "not a regular file (a pipe or a device cannot take a recording)"},
+        {pipe, "a pipe that nobody reads"},  // refused, not waited on
+        {"/dev/full", "No space left on device"},  // written into, as a device is, and full
+        {empty_enemies, "it is named as a level's file, and the game writes over nothing but its own recordings"},
         {launch.path("folder"), "Is a directory"},
         {launch.path("missing/run.txt"), "No such file or directory"},
         {"", "no file name given"},
@@ -126,7 +131,7 @@ TEST(CommandLine, RecordWritesOnlyOverItsOwnRecordings) {
     EXPECT_EQ(read.script->frame_count(), 30);
     EXPECT_EQ(launch.io.lines.back(), "Recorded 30 frames to " + run.string());
     for (const fs::directory_entry& entry : fs::directory_iterator(launch.files.folder()))
-        EXPECT_EQ(entry.path().filename().string().rfind("run.txt.", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("run.txt."), std::string::npos) << entry.path();
 }
 
 TEST(CommandLine, ARecordingEndsWholeWhenTheDisplayGoesAway) {
@@ -166,11 +171,11 @@ TEST(CommandLine, AWriteThatFailsDuringPlaySaysSoOnceAndKeepsWhatWasWritten) {
 
     EXPECT_EQ(launch.frames_played, 300);  // the game went on
     int stopped = 0;
-    for (const std::string& line : launch.io.lines)
+    for (const std::string& line : launch.io.error_lines)
         if (line.rfind("Recording to " + run.string() + " stopped: File too large", 0) == 0) ++stopped;
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(launch.io.lines.back().rfind("Recording to " + run.string() + " is not whole: it holds the first ", 0), 0u);
+    EXPECT_EQ(launch.io.error_lines.back().rfind("Recording to " + run.string() + " is not whole: it holds the first ", 0), 0u);
     const std::string bytes = replay::read_text_file(run);
     EXPECT_LE(bytes.size(), 400u);
     ASSERT_FALSE(bytes.empty());

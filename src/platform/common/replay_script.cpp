@@ -267,64 +267,37 @@ bool is_own_recording(const fs::path& path, std::string& reason) {
 
 }  // namespace
 
-bool Recorder::open(const fs::path& path, std::string& error) {
-    if (!open_target(path, error)) return false;
-    path_ = path;
-    write(recording_header() + "\n", 0);
-    if (failed_) {
-        error = std::strerror(errno);
-        abandon();
-        return false;
-    }
-    return true;
-}
-
-bool Recorder::open_target(const fs::path& path, std::string& error) {
-    if (path.empty()) {
-        error = "no file name given";
-        return false;
-    }
+bool Recorder::open(const fs::path& path, std::string& error, const std::vector<std::string>& keep) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (path == STANDARD_OUTPUT) {
         // A stream taken as it comes: its lines go out in order with the game's own lines, and
         // there is nothing to rename at the end.
-        fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (fd_ < 0) {
-            error = std::strerror(errno);
-            return false;
+        if (!out_.open_standard_output(error)) return false;
+    } else {
+        struct stat info {};
+        if (!path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (!is_own_recording(path, error)) return false;
+            const std::string name = path.filename().string();
+            if (info.st_size == 0 && (name == "enemy.txt" || name == "textova_mapa.txt")) {
+                error = "it is named as a level's file, and the game writes over nothing but its own recordings";
+                return false;
+            }
         }
-        stream_ = true;
-        return true;
+        if (!out_.open(path.string(), error, keep, true)) return false;
     }
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            error = std::strerror(EISDIR);
-            return false;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            error = "not a regular file (a pipe or a device cannot take a recording)";
-            return false;
-        }
-        if (!is_own_recording(path, error)) return false;
-    } else if (errno != ENOENT) {
-        error = std::strerror(errno);
+    open_ = true;
+    write(recording_header() + "\n", 0);
+    if (failed_) {
+        out_.finish(error);
+        out_.abandon();
+        open_ = false;
         return false;
     }
-    std::string pattern = path.string() + ".XXXXXX";
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    // mkostemp makes the file for its owner alone; a recording is an ordinary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-    temporary_ = pattern;
     return true;
 }
 
 void Recorder::level(const std::string& digest) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     write(std::string(LEVEL_PREFIX) + digest + "\n", 0);
 }
 
@@ -333,29 +306,36 @@ Recorder::~Recorder() {
 }
 
 void Recorder::abandon() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
-    if (!stream_) ::unlink(temporary_.c_str());
+    const std::lock_guard<std::mutex> lock(mutex_);
+    out_.abandon();
+    open_ = false;
+}
+
+bool Recorder::is_open() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return open_;
+}
+
+long Recorder::frames() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+}
+
+long Recorder::frames_kept() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return frames_written_ + (failed_ ? 0 : span_frames_);
 }
 
 void Recorder::write(const std::string& line, long frames) {
-    if (fd_ < 0 || failed_) return;
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd_, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const std::string reason = std::strerror(written < 0 ? errno : ENOSPC);
-            failed_ = true;
-            // Whole lines only: the file stays a recording of the frames before.
-            if (!stream_ && ::ftruncate(fd_, static_cast<off_t>(bytes_written_)) == 0) ::lseek(fd_, 0, SEEK_END);
-            if (on_write_failure) on_write_failure(reason);
-            return;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
+    if (!open_ || failed_) return;
+    if (!out_.write(line)) {
+        failed_ = true;
+        // Whole lines only: the file stays a recording of the frames before.
+        if (!out_.is_stream()) out_.cut_to(whole_bytes_);
+        if (on_write_failure) on_write_failure(out_.failure());
+        return;
     }
-    bytes_written_ += line.size();
+    whole_bytes_ += line.size();
     frames_written_ += frames;
 }
 
@@ -369,6 +349,7 @@ void Recorder::flush_span() {
 }
 
 void Recorder::press(platform::Key key) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     flush_span();
     Instruction step;
     step.kind = Instruction::Kind::press;
@@ -377,11 +358,13 @@ void Recorder::press(platform::Key key) {
 }
 
 void Recorder::click() {
+    const std::lock_guard<std::mutex> lock(mutex_);
     flush_span();
     write("click\n", 0);
 }
 
 void Recorder::frame(Held held) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     // Spans stay within the reader's longest frame count.
     if (span_frames_ > 0 && (held != span_held_ || span_frames_ >= LONGEST_SPAN)) flush_span();
     span_held_ = held;
@@ -390,38 +373,34 @@ void Recorder::frame(Held held) {
 }
 
 bool Recorder::finish(std::string& error) {
-    if (fd_ < 0) return true;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return true;
     flush_span();
     // After a failed write the file ends where the failure left it, and plays as cut short.
+    if (!failed_) write(recording_end(frames_written_) + "\n", 0);
+    open_ = false;
+    const std::string cut = "it holds the first " + std::to_string(frames_written_) + " of " +
+                            std::to_string(frames_) + " frames, without its end line";
+    std::string reason;
     const bool was_whole = !failed_;
-    if (was_whole) write(recording_end(frames_written_) + "\n", 0);
-    if (stream_) {
-        ::close(fd_);
-        fd_ = -1;
-        if (failed_) {
-            error = "it holds the first " + std::to_string(frames_written_) + " of " + std::to_string(frames_) +
-                    " frames, without its end line";
+    if (!out_.finish(reason)) {
+        if (out_.is_stream()) {
+            // What the reader took is not known here, only that its end line is not among it.
+            error = reason + "; what it took of the recording lacks its end line";
             return false;
         }
-        return true;
+        // A regular file whose last write failed was cut back to its whole lines already.
+        if (was_whole) {
+            error = reason + "; the frames so far are in " + out_.temporary();
+            return false;
+        }
     }
-    const bool synced = ::fsync(fd_) == 0;
-    const int sync_error = errno;
-    const bool closed = ::close(fd_) == 0;
-    const int close_error = errno;
-    fd_ = -1;
-    if (!synced || !closed) {
-        error = std::strerror(!synced ? sync_error : close_error);
-        error += "; the frames so far are in " + temporary_.string();
+    if (!out_.commit(reason)) {
+        error = reason + "; the recording is in " + out_.temporary();
         return false;
     }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        error = std::string(std::strerror(errno)) + "; the recording is in " + temporary_.string();
-        return false;
-    }
-    if (!was_whole || failed_) {
-        error = "it holds the first " + std::to_string(frames_written_) + " of " + std::to_string(frames_) +
-                " frames, without its end line";
+    if (!was_whole) {
+        error = cut;
         return false;
     }
     return true;

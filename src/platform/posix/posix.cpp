@@ -4,11 +4,17 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstdlib>
 #include <cstring>
 
@@ -72,6 +78,105 @@ void guard_standard_streams() {
         }
     }
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+namespace {
+
+struct Ending {
+    std::mutex mutex;
+    std::mutex speaking;  // held while the last words are said, so that they are not unset meanwhile
+    std::function<void()> ask, last_words;
+    sem_t arrived;
+    volatile sig_atomic_t signal = 0;
+};
+
+Ending& ending() {
+    static Ending* the = new Ending;  // never destroyed: the watcher may outlive main()
+    return *the;
+}
+
+void on_ending_signal(int number) {
+    Ending& e = ending();
+    if (e.signal != 0) return;
+    e.signal = number;
+    const int saved = errno;
+    ::sem_post(&e.arrived);  // async-signal-safe
+    errno = saved;
+}
+
+[[noreturn]] void end_now(int number) {
+    say_last_words();
+    ::_exit(128 + number);
+}
+
+void watch_ending() {
+    Ending& e = ending();
+    while (::sem_wait(&e.arrived) != 0) {
+    }
+    const int number = e.signal;
+    std::function<void()> ask;
+    {
+        const std::lock_guard<std::mutex> lock(e.mutex);
+        ask = e.ask;
+    }
+    if (!ask) end_now(number);
+    // Asked on a thread of its own: asking may take a lock that a stuck frame holds.
+    try {
+        std::thread(std::move(ask)).detach();
+    } catch (const std::system_error&) {
+        end_now(number);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ENDING_GRACE_MS));
+    end_now(number);
+}
+
+}  // namespace
+
+void catch_ending_signals() {
+    Ending& e = ending();
+    ::sem_init(&e.arrived, 0, 0);
+    // The watcher takes none of the signals itself, so they find it waiting.
+    sigset_t endings, old;
+    sigemptyset(&endings);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endings, number);
+    ::pthread_sigmask(SIG_BLOCK, &endings, &old);
+    try {
+        std::thread(watch_ending).detach();
+    } catch (const std::system_error&) {
+        // Without a watcher the signals keep their default: the process ends at once.
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
+    // A library that ends the process with exit() (Xlib, on a connection lost while SDL starts)
+    // lets the last words be said too.
+    std::atexit(say_last_words);
+}
+
+void ask_on_ending_signal(std::function<void()> ask) {
+    const std::lock_guard<std::mutex> lock(ending().mutex);
+    ending().ask = std::move(ask);
+}
+
+void set_last_words(std::function<void()> last_words) {
+    const std::lock_guard<std::mutex> speaking(ending().speaking);
+    const std::lock_guard<std::mutex> lock(ending().mutex);
+    ending().last_words = std::move(last_words);
+}
+
+void say_last_words() {
+    const std::lock_guard<std::mutex> speaking(ending().speaking);
+    std::function<void()> words;
+    {
+        const std::lock_guard<std::mutex> lock(ending().mutex);
+        words.swap(ending().last_words);
+    }
+    if (words) words();
 }
 
 bool read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string& reason) {
@@ -340,12 +445,11 @@ bool Output::drain(int wait_ms) {
 
 bool Output::write(std::string_view bytes) {
     if (fd_ < 0 || failure_ != 0) return false;
-    if (never_wait_) {
+    if (never_wait_ && stream_) {
         backlog_.append(bytes);
         if (!drain(0) && failure_ == 0 && backlog_.size() > BACKLOG_LIMIT) failure_ = -1;
         return failure_ == 0;
     }
-    std::string reason;
     const std::uint64_t before = written_;
     for (std::size_t done = 0; done < bytes.size();) {
         const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
@@ -373,7 +477,7 @@ bool Output::finish(std::string& reason) {
         reason = failure_reason();
         return false;
     }
-    if (never_wait_ && failure_ == 0 && !drain(DRAIN_WAIT_MS) && failure_ == 0) failure_ = -1;
+    if (never_wait_ && stream_ && failure_ == 0 && !drain(DRAIN_WAIT_MS) && failure_ == 0) failure_ = -1;
     if (failure_ == 0 && !stream_ && ::fsync(fd_) != 0) failure_ = errno;
     if (::close(fd_) != 0 && failure_ == 0 && !stream_) failure_ = errno;
     fd_ = -1;

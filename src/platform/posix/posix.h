@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,20 @@ namespace platform::posix {
 // Opens 0, 1 and 2 on /dev/null where they are closed, so that no later file or connection takes
 // their place, and ignores SIGPIPE, so that a reader that goes away never ends the process.
 void guard_standard_streams();
+
+// Catches SIGTERM, SIGINT and SIGHUP from here on, from the process's first moment. The first
+// of them asks the game to end: `ask` (set by ask_on_ending_signal; e.g. a quit event for the
+// frame loop) runs on a thread of its own. Whatever the game is doing, stuck on a stopped X server
+// or still starting, the process ends within ENDING_GRACE_MS (at once while nothing can be
+// asked): the last words run (set_last_words) and it exits with status 128 + the signal.
+void catch_ending_signals();
+inline constexpr int ENDING_GRACE_MS = 800;
+void ask_on_ending_signal(std::function<void()> ask);
+// What must be said and written before the process ends by force (a recording made whole): run
+// once, on whichever thread ends the process, by say_last_words().
+void set_last_words(std::function<void()> last_words);
+// Runs the last words, if any are set and not run yet.
+void say_last_words();
 
 // Reads a whole regular file of at most `limit` bytes (links followed). False with a reason a
 // person can read: the system's own ("Permission denied"), or "not a regular file", or the limit.
@@ -82,6 +97,8 @@ public:
     // Cuts a regular file back to its first `bytes` (whole lines after a failed write).
     bool cut_to(std::uint64_t bytes);
     const std::string& temporary() const { return temporary_; }
+    // Why the first write failed; empty while none did.
+    std::string failure() const { return failure_ ? failure_reason() : std::string(); }
 
     static constexpr std::size_t BACKLOG_LIMIT = 64 << 10;
     // How long finish() waits, at most, for a slow reader to take the backlog.
