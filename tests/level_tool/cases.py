@@ -14,6 +14,7 @@ import re
 import resource
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 
@@ -462,6 +463,119 @@ def case_solve_writes(tool, source, work):
     status, stdout, err = run(tool, "solve", winnable, "-o", target)
     check(status == 0 and read(target).startswith(b"# A winning run found by four-figures-level solve: ")
           and sorted(os.listdir(os.path.dirname(target))) == ["run.txt"], f"solve: {status}\n{stdout}{err}")
+
+
+def case_hostile_outputs(tool, source, work):
+    """Every tool that writes follows the one output rule: a device, a pipe or a link to one is
+    written into and stays what it was, a pipe nobody reads and the level's own files are refused,
+    and a folder that cannot be written is found before the work starts."""
+    lv = level(os.path.join(work, "lv"), b"XXXXXXXXXXXX\nXS VBNMQWYRX\nXXXXXXXXXXXX\n", b"")
+    images = os.path.join(os.path.dirname(tool), "images")
+    tmx = os.path.join(work, "lv.tmx")
+    check(run(tool, "export-tiled", lv, "-o", tmx)[0] == 0, "export failed")
+    fifo = os.path.join(work, "fifo")
+    os.mkfifo(fifo)
+    to_null, to_stdout = os.path.join(work, "to-null"), os.path.join(work, "to-stdout")
+    os.symlink("/dev/null", to_null)
+    os.symlink("/proc/self/fd/1", to_stdout)
+    # A full device of our own where we may make one: a tool that replaced it would harm nothing else.
+    full = "/dev/full"
+    if os.geteuid() == 0:
+        full = os.path.join(work, "full")
+        os.mknod(full, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+    own_map, own_enemies = os.path.join(lv, "textova_mapa.txt"), os.path.join(lv, "enemy.txt")
+    own_link = os.path.join(work, "own.tmx")  # the level's map under another name
+    os.symlink(own_map, own_link)
+    commands = {  # each with the file it writes
+        "render": lambda out: ("render", lv, "-o", out, "--images", images, "--scale", "0.1"),
+        "export-tiled": lambda out: ("export-tiled", lv, "-o", out, "--images", images),
+        "solve": lambda out: ("solve", lv, "-o", out),
+    }
+    targets = [  # (target, refused with, or None: written into)
+        (full, "No space left on device"),
+        (fifo, "a pipe that nobody reads"),
+        (to_null, None),
+        (to_stdout, None),
+        (own_map, "one of the level's own files"),
+        (own_enemies, "one of the level's own files"),
+        (own_link, "one of the level's own files"),
+        (os.path.join(work, "missing", "there"), "No such file or directory"),
+    ]
+    level_before = snapshot(lv)
+    for command, arguments in commands.items():
+        for target, refused in targets:
+            if command == "export-tiled" and not target.endswith(".tmx"):
+                continue  # a map named as a map, beside its tileset (whose folder it makes)
+            status, out, err = run(tool, *arguments(target))
+            what = f"{command} -o {target}"
+            if refused:
+                check(status != 0 and f"cannot write {target}" in err and refused in err, f"{what}: {status} {err}")
+                # Found before the work: solve has not searched, nothing was drawn.
+                check("Wrote" not in out and "winning run" not in out, f"{what} did its work first:\n{out}")
+            else:
+                check(status == 0, f"{what}: {status} {err}")
+            check(os.path.islink(to_null) and os.readlink(to_null) == "/dev/null" and
+                  os.path.islink(to_stdout) and os.path.islink(own_link) and stat.S_ISFIFO(os.stat(fifo).st_mode) and
+                  stat.S_ISCHR(os.stat(full).st_mode), f"{what} replaced a device, a pipe or a link")
+            check(snapshot(lv) == level_before, f"{what} changed the level's files")
+    # Into a link to standard output, the picture comes out there.
+    status, out, _ = run(tool, "render", lv, "-o", to_stdout, "--images", images, "--scale", "0.1")
+    check(status == 0 and out.startswith("\ufffdPNG") or out.startswith("\udc89PNG"), f"render into {to_stdout}: {out[:20]!r}")
+
+    # import-tiled and new write a level's files: the same rule for each of them.
+    for name, target, refused in (("textova_mapa.txt", full, "No space left on device"),
+                                  ("enemy.txt", fifo, "a pipe that nobody reads")):
+        folder = level(os.path.join(work, "into-" + name), b"old\n", b"# old\n")
+        os.remove(os.path.join(folder, name))
+        os.symlink(target, os.path.join(folder, name))
+        status, out, err = run(tool, "import-tiled", tmx, "-o", folder, "--no-search")
+        check(status == 1 and refused in err and os.path.islink(os.path.join(folder, name)),
+              f"import-tiled with {name} a link to {target}: {status} {err}")
+    for kind in ("full", "read_only"):
+        parent = os.path.join(work, f"new-{kind}")
+        os.makedirs(parent, exist_ok=True)
+        with open(os.path.join(parent, "filler"), "wb") as f:
+            f.write(b"f" * (28 << 10))  # leaves a 32 KiB disk too little room for a level
+        with broken_folder(parent, kind) as limits:
+            limits = ((resource.RLIMIT_FSIZE, 64),) if limits else ()
+            status, out, err = run(tool, "new", os.path.join(parent, "mine"), limits=limits)
+            left = sorted(os.listdir(parent))
+        check(status == 1 and "untouched" not in err and left == ["filler"],
+              f"new into a {kind} folder: {status} {err} {left}")
+
+    # import-tiled into the current folder writes over a level there only when asked.
+    here = level(os.path.join(work, "here"), b"XXXX\nXS X\nXXXX\n", b"# mine\n")
+    before = snapshot(here)
+    status, _, err = run(tool, "import-tiled", tmx, "--no-search", cwd=here)
+    check(status == 1 and "--replace" in err and snapshot(here) == before, f"import over the current level: {status} {err}")
+    status, out, err = run(tool, "import-tiled", tmx, "--no-search", "--replace", cwd=here)
+    check(status == 0 and snapshot(here) != before, f"import --replace: {status} {err}")
+
+    # Earlier lists moved aside are kept: the second goes beside the first.
+    plain = level(os.path.join(work, "plain"), b"XXXX\nXS X\nXXXX\n")
+    plain_tmx = os.path.join(work, "plain.tmx")
+    check(run(tool, "export-tiled", plain, "-o", plain_tmx)[0] == 0, "export failed")
+    aside = level(os.path.join(work, "aside"), b"old\n", b"# first\n")
+    run(tool, "import-tiled", plain_tmx, "-o", aside, "--no-search")
+    with open(os.path.join(aside, "enemy.txt"), "wb") as f:
+        f.write(b"# second\n")
+    status, out, err = run(tool, "import-tiled", plain_tmx, "-o", aside, "--no-search")
+    check(read(os.path.join(aside, "enemy.txt.old")) == b"# first\n" and
+          read(os.path.join(aside, "enemy.txt.old.2")) == b"# second\n" and "enemy.txt.old.2" in out,
+          f"the earlier list moved aside was not kept: {sorted(os.listdir(aside))}\n{out}{err}")
+
+    # A failed standard output is an error in every command; arguments given twice or empty are refused.
+    for arguments in (("check", lv), ("check", lv, "--json"), ("render", lv, "-o", to_null, "--scale", "0.1",
+                      "--images", images), ("solve", lv, "-o", to_null), ("--help",), ("check", "--help")):
+        with open("/dev/full", "wb") as sink:
+            done = subprocess.run([tool, *arguments], stdout=sink, stderr=subprocess.PIPE, timeout=120)
+        check(done.returncode == 1 and b"cannot write to standard output: No space left on device" in done.stderr,
+              f"{arguments} into /dev/full: {done.returncode} {done.stderr!r}")
+    for arguments, said in ((("render", lv, "-o", "a.png", "-o", "b.png"), "-o is given twice"),
+                            (("solve", lv, "-o", "a.txt", "-o", "b.txt"), "-o is given twice"),
+                            (("check", ""), "an empty argument"), (("solve", ""), "an empty argument")):
+        status, _, err = run(tool, *arguments, cwd=work)
+        check(status == 2 and said in err, f"{arguments}: {status} {err}")
 
 
 BROKEN_MAP = ("XXXXXXXXXXXXXXXX\n"
