@@ -238,7 +238,26 @@ def case_tiled_bad_maps(tool, source, work):
 
     huge = good.replace('width="4" height="3" tilewidth', 'width="4294967296" height="4294967296" tilewidth') \
                .replace('name="tiles" width="4" height="3"', 'name="tiles" width="4294967296" height="4294967296"')
+    deep = "[" * 100000 + "]" * 100000
+    tmj_text = json.dumps(good_json)
+    def deep_in(doc_change):
+        return with_json(doc_change).replace('"DEEP"', deep)
     cases = [
+        # Nesting deep enough to overflow a recursive reader's stack is refused at its limit.
+        ("deep_tilewidth.tmj", tmj_text.replace('"tilewidth": 64', '"tilewidth": ' + deep), "deeper than 100 levels"),
+        ("deep_object_x.tmj", deep_in(lambda d: d["layers"][1]["objects"][0].update(x="DEEP")), "deeper than 100 levels"),
+        ("deep_property.tmj", deep_in(lambda d: d["properties"].append({"name": "p", "value": "DEEP"})),
+         "deeper than 100 levels"),
+        ("deep_tileset.tmj", with_json(lambda d: d["tilesets"][0].update(source="deep.tsj")), "deeper than 100 levels"),
+        ("deep.tmx", good.replace("</map>", "<a>" * 150 + "</a>" * 150 + "</map>"), "nests elements deeper than 100 levels"),
+        # What a value is, said as it is.
+        ("width_string.tmj", with_json(lambda d: d.update(width="4")), 'has a size of "4"x3 tiles'),
+        ("data_string.tmj", with_json(lambda d: d["layers"][0].update(data="1,2,3")),
+         "the tile layer's data is a string, where its encoding 'csv' wants an array of tile numbers"),
+        ("data_nested.tmj", with_json(lambda d: d["layers"][0]["data"].__setitem__(2, [1])),
+         "the tile '[...]' at row 0, column 2 is not a tile number"),
+        ("objects_number.tmj", with_json(lambda d: d["layers"][1].update(objects=5)),
+         "the enemies' layer holds a number where its objects are due"),
         ("not_xml.tmx", "this is no map", "is not XML"),
         ("not_json.tmj", "this is no map", "is not JSON"),
         ("tileset.tmx", read(os.path.join(base, "four-figures.tsx")).decode(), "is not a Tiled map"),
@@ -303,6 +322,8 @@ def case_tiled_bad_maps(tool, source, work):
         ("breaks_join_rows.tmx", good.replace(re.search(r'name="line_breaks" value="([^"]*)"', good).group(0),
                                               'name="line_breaks" value="0D,0A,0A"'), None),
     ]
+    with open(os.path.join(base, "deep.tsj"), "w") as f:
+        f.write('{"tiles": ' + deep + "}")
     os.mkfifo(os.path.join(base, "fifo.tsx"))
     with open(os.path.join(base, "other.tsx"), "w") as f:
         f.write('<?xml version="1.0"?>\n<tileset name="x" tilewidth="64" tileheight="64" tilecount="1" columns="1">'
@@ -335,6 +356,42 @@ def case_tiled_bad_maps(tool, source, work):
         back = os.path.join(work, "small-back-" + form)
         imported(tool, write_map(os.path.join(base, form + ".tmx"), text), back)
         same_files(folder, back, form + " layer")
+
+
+def case_import_memory(tool, source, work):
+    """import-tiled takes memory in proportion to its map: at most ten times the file beside the
+    program's own 64 MiB of address space; less than it needs is a line and status 1, never an abort."""
+    small = level(os.path.join(work, "small"), b"XXXX\nXS X\nXXXX\n")
+    tmj = os.path.join(work, "small.tmj")
+    check(run(tool, "export-tiled", small, "-o", tmj)[0] == 0, "export failed")
+    doc = json.loads(read(tmj))
+    side = 1600
+    layer = next(l for l in doc["layers"] if l["type"] == "tilelayer")
+    wall, start = layer["data"][0], layer["data"][5]
+    data = [wall] * side + ([wall] + [0] * (side - 2) + [wall]) * (side - 2) + [wall] * side
+    data[side + 1] = start
+    doc.update(width=side, height=side)
+    layer.update(width=side, height=side, data=data)
+    doc["properties"] = [p for p in doc.get("properties", []) if p["name"] not in ("rows", "line_breaks")]
+    big = os.path.join(work, "big.tmj")
+    with open(big, "w") as f:
+        json.dump(doc, f, separators=(",", ":"))
+    size = os.path.getsize(big)
+    for limit, enough in ((64 << 20) + 10 * size, True), ((64 << 20) + size, False):
+        out = os.path.join(work, f"out-{enough}")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        status, stdout, err = run(tool, "import-tiled", big, "-o", out, "--no-search",
+                                  limits=((resource.RLIMIT_AS, limit),))
+        what = f"a {size >> 20} MB map in {limit >> 20} MiB"
+        if enough:
+            check("Wrote" in stdout and len(read(os.path.join(out, "textova_mapa.txt"))) == side * (side + 1),
+                  f"{what}: {status}\n{stdout[:300]}{err}")
+        else:
+            check(status == 1 and len(err.strip().splitlines()) == 1 and
+                  ("out of memory" in err or "too large to load into memory" in err) and not os.listdir(out),
+                  f"{what}: {status} {err!r} {os.listdir(out)}")
+            print(f"{what}: {err.strip()}")
 
 
 def mount(*args):

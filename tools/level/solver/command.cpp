@@ -56,7 +56,7 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
         } else if (arg == "--max-seconds" || arg == "--max-states") {
             const std::string* text = value();
             if (!text || !read_number(*text, number)) {
-                err << "solve: " << arg << " takes a whole number from 1 to 1000000000000\n" << USAGE;
+                err << "solve: " << arg << " takes a positive whole number, at most 1000000000000\n" << USAGE;
                 return 2;
             }
             if (arg == "--max-seconds")

@@ -165,6 +165,7 @@ int run_import(const std::vector<std::string>& arguments) {
     bytes.clear();
     bytes.shrink_to_fit();
     if (!writer.write(imported.map_bytes, imported.enemy_bytes, imported.notes, error)) return fail("import-tiled", error);
+    imported.map_bytes = std::string();  // the check reads the files anew
     for (const std::string& note : imported.notes) std::cout << note << "\n";
     std::cout << "Wrote " << (folder / MAP_FILE).string()
               << (imported.enemy_bytes ? " and " + (folder / ENEMY_FILE).string() : std::string()) << "\n";
