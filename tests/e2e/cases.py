@@ -1060,7 +1060,7 @@ def corrupt_music(session):
     spoil(session, "sounds/first.ogg", b"\x00\xff" * 4000)
     display = session.open_display(1280, 720)
     game = session.start_game()
-    game.wait_line("Warning: intro.ogg not found in sounds folder", 10)
+    game.wait_line(r"Warning: intro\.ogg cannot be played: .+", 10)
     wait_window(display)
     screens = Screens(session)
     screens.wait_title()
@@ -1267,7 +1267,10 @@ HOSTILE = [
         line=f"Could not load the font FreeSansBold.ttf: {NOT_A_FILE}"),
     Row("pipe_icon", lambda session: fifo(session, "icon.png"), line=f"Could not load icon: {NOT_A_FILE}"),
     Row("pipe_title_track", lambda session: fifo(session, "sounds/intro.ogg"),
-        line="Warning: intro.ogg not found in sounds folder"),
+        line=f"Warning: intro.ogg cannot be played: {NOT_A_FILE}"),
+    # A track over the music player's limit is said at start, not when its time comes.
+    Row("huge_win_track", lambda session: os.truncate(session.path("sounds", "win.ogg"), 100 << 20),
+        line="Warning: win.ogg cannot be played: larger than the 64 MiB a track may have"),
     Row("game_track_turns_pipe", after_title=lambda session: fifo(session, "sounds/first.ogg"),
         line=f"Could not play music sounds/first.ogg: {NOT_A_FILE}"),
     # Pictures that decode huge: refused by their header.
