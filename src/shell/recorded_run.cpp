@@ -267,9 +267,14 @@ int run_game_with_arguments(GameState& state, const std::vector<std::string>& ar
     }
     if (options.level) {
         const fs::path folder = from_where_the_player_stands(state, *options.level);
-        if (options.level->empty() || platform::entry_kind(io(state), folder.string()) != platform::EntryKind::folder)
-            return usage(state, "--level takes a folder: " + (options.level->empty() ? std::string("''") : folder.string()) +
-                                    " is none");
+        if (options.level->empty()) return usage(state, "--level takes a folder: '' is none");
+        if (platform::entry_kind(io(state), folder.string()) != platform::EntryKind::folder) {
+            // The system's reason: no such folder, a file, a link loop, a name too long.
+            std::vector<std::string> names;
+            std::string reason = "not a folder";
+            platform::list_folder(io(state), folder.string(), names, reason);
+            return usage(state, "--level takes a folder: " + folder.string() + ": " + reason);
+        }
         state.level_folder = folder.lexically_normal().string();
         while (state.level_folder.size() > 1 && state.level_folder.back() == '/') state.level_folder.pop_back();
     }

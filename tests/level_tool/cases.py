@@ -394,6 +394,34 @@ def case_import_memory(tool, source, work):
             print(f"{what}: {err.strip()}")
 
 
+def case_reasons(tool, source, work):
+    """What the tools refuse they refuse with the real reason and its limit."""
+    lv = level(os.path.join(work, "lv"), b"XXXXXXXXXXXX\nXS VBNMQWYRX\nXXXXXXXXXXXX\n", b"")
+    cases = [
+        (("new", os.path.join(work, "n" * 100_000)), 1, "File name too long"),
+        (("solve", lv, "--max-states", "1000000000001"), 2, "at most 1000000000000"),
+    ]
+    for arguments, expected, said in cases:
+        status, _, err = run(tool, *arguments)
+        check(status == expected and said in err and "there already" not in err, f"{str(arguments)[:80]}: {status} {err[:200]}")
+    for value in ("0.5", "abc", "0"):
+        done = subprocess.run([tool, "check", lv], capture_output=True, text=True, timeout=120,
+                              env=dict(os.environ, FF_CHECK_MAX_STATES=value))
+        check(done.returncode == 0 and f"FF_CHECK_MAX_STATES is '{value}', not a whole number" in done.stderr,
+              f"FF_CHECK_MAX_STATES={value}: {done.returncode} {done.stderr}")
+
+    # export-tiled writes no map that import-tiled would refuse: a .tmj over its 64 MiB.
+    side = 3500
+    rows = [b"X" * side] + [b"X" + (b"S" if r == 1 else b" ") + b" " * (side - 3) + b"X" for r in range(1, side - 1)]
+    big = level(os.path.join(work, "big"), b"\n".join(rows + [b"X" * side]) + b"\n", b"")
+    out = os.path.join(work, "big-map")
+    status, stdout, err = run(tool, "export-tiled", big, "-o", os.path.join(out, "big.tmj"))
+    check(status == 1 and "more than the 64 MiB import-tiled reads" in err and not os.path.exists(os.path.join(out, "big.tmj")),
+          f"export-tiled of a map too large to import: {status} {err}")
+    status, stdout, err = run(tool, "export-tiled", big, "-o", os.path.join(out, "big.tmx"))
+    check(status == 0 and os.path.getsize(os.path.join(out, "big.tmx")) < 64 << 20, f"the same as .tmx: {status} {err}")
+
+
 def mount(*args):
     subprocess.run(["mount", *args], check=True, capture_output=True)
 

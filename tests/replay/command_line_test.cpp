@@ -54,6 +54,10 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowBeforeAnyWindow) {
     Launch launch;
     ASSERT_TRUE(launch.files.started());
     const std::string usage = "Usage: four-figures [--level DIR] [--record FILE | --replay FILE [--speed N]]";
+    const fs::path loop = launch.path("loop");
+    fs::create_symlink("loop-too", loop);
+    fs::create_symlink("loop", launch.path("loop-too"));
+    const std::string long_name(100'000, 'a');
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"stray"}, "unknown argument 'stray'"},
         {{"-record", "run.txt"}, "unknown option '-record'"},
@@ -64,7 +68,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowBeforeAnyWindow) {
         {{"--record", "a.txt", "--replay", "b.txt"}, "--record and --replay cannot be used together"},
         {{"--speed", "4"}, "--speed goes with --replay"},
         {{"--replay", "a.txt", "--speed", "17"}, "--speed takes a whole number from 1 to 16"},
-        {{"--level", "/no/such/folder"}, "--level takes a folder: /no/such/folder is none"},
+        {{"--level", "/no/such/folder"}, "--level takes a folder: /no/such/folder: No such file or directory"},
+        {{"--level", loop.string()}, "--level takes a folder: " + loop.string() + ": Too many levels of symbolic links"},
+        {{"--level", "/" + long_name}, "--level takes a folder: /" + long_name + ": File name too long"},
     };
     for (const auto& [arguments, problem] : cases) {
         EXPECT_EQ(launch.run(arguments), 2) << problem;

@@ -99,7 +99,37 @@ std::string recording_end(long frames) {
     return std::string(END_PREFIX) + std::to_string(frames) + " frames";
 }
 
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// A word of the file as a message shows it: what cannot be seen is named, "<U+FEFF>", "<0x09>".
+std::string shown(std::string_view word) {
+    std::string out;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (word.substr(i).starts_with(BYTE_ORDER_MARK)) {
+            out += "<U+FEFF>";
+            i += BYTE_ORDER_MARK.size() - 1;
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<0x%02X>", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 ReadResult read_script(std::string_view text) {
+    if (text.starts_with(BYTE_ORDER_MARK))
+        return {std::nullopt,
+                "line 1: the file begins with a byte order mark (U+FEFF), which a replay does not have: save it "
+                "without one",
+                {}};
     if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
         const long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(zero), '\n'));
         return {std::nullopt, "line " + std::to_string(line) + ": this is not a replay: it holds binary data, not text",
@@ -159,7 +189,7 @@ ReadResult read_script(std::string_view text) {
             const KeyName* found = nullptr;
             for (const KeyName& name : KEY_NAMES)
                 if (name.name == words[1]) found = &name;
-            if (!found) return fail("unknown key '" + words[1] + "'");
+            if (!found) return fail("unknown key '" + shown(words[1]) + "'");
             step.kind = Instruction::Kind::press;
             step.key = found->key;
         } else if (words[0] == "click") {
@@ -169,7 +199,7 @@ ReadResult read_script(std::string_view text) {
             const std::optional<long> frames = frame_count_of(words[0]);
             if (!frames && all_digits(words[0]))
                 return fail(words[0] + " frames is more than a line may hold, " + std::to_string(LONGEST_SPAN));
-            if (!frames) return fail("expected a frame count, 'press' or 'click', found '" + words[0] + "'");
+            if (!frames) return fail("expected a frame count, 'press' or 'click', found '" + shown(words[0]) + "'");
             step.kind = Instruction::Kind::hold;
             step.frames = *frames;
             for (std::size_t i = 1; i < words.size(); ++i) {
@@ -181,7 +211,7 @@ ReadResult read_script(std::string_view text) {
                 else if (key == "right")
                     step.held.right = true;
                 else if (key != "-" && key != "none")
-                    return fail("unknown held key '" + key + "'");
+                    return fail("unknown held key '" + shown(key) + "'");
             }
         }
         script.instructions.push_back(step);

@@ -208,11 +208,17 @@ int run_render(const std::vector<std::string>& arguments) {
     const double world_w = static_cast<double>(columns) * tile_size, world_h = static_cast<double>(rows) * tile_size;
     const double out_w = std::max(1.0, std::floor(world_w * scale)), out_h = std::max(1.0, std::floor(world_h * scale));
     const double widest = std::floor(BAND_LIMIT / (4 * std::ceil(tile_size * scale)));
-    if (out_w > widest || out_h > double(0x7FFFFFFF) || world_w > double(0x7FFFFFFF))
-        return fail("render", "the picture would be " + std::to_string(static_cast<long long>(out_w)) + "x" +
-                                  std::to_string(static_cast<long long>(out_h)) + " pixels; at this scale it may be " +
-                                  std::to_string(static_cast<long long>(widest)) +
+    const std::string would_be = "the picture would be " + std::to_string(static_cast<long long>(out_w)) + "x" +
+                                 std::to_string(static_cast<long long>(out_h)) + " pixels";
+    if (world_w > double(0x7FFFFFFF))
+        return fail("render", "the level is " + std::to_string(columns) + " columns wide, more than the game draws (" +
+                                  std::to_string(0x7FFFFFFF / tile_size) + ")");
+    if (out_w > widest)
+        return fail("render", would_be + "; at this scale it may be " + std::to_string(static_cast<long long>(widest)) +
                                   " wide (one row of cells in 256 MiB): a smaller --scale draws a wider level");
+    if (out_h > double(0x7FFFFFFF))
+        return fail("render", would_be + ", taller than a PNG picture may be (2147483647 rows): a smaller --scale "
+                                         "draws a taller level");
     const int width = static_cast<int>(out_w), height = static_cast<int>(out_h);
     std::vector<Enemy> enemies;
     if (level.enemy_bytes) enemies = parse_enemy_list(*level.enemy_bytes).enemies;
