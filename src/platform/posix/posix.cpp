@@ -83,6 +83,7 @@ void guard_standard_streams() {
 namespace {
 
 struct Ending {
+    pid_t owner = 0;  // a child forked since (the OpenGL probe) never says this process's last words
     std::mutex mutex;
     std::mutex speaking;  // held while the last words are said, so that they are not unset meanwhile
     std::function<void()> ask, last_words;
@@ -134,6 +135,8 @@ void watch_ending() {
 
 void catch_ending_signals() {
     Ending& e = ending();
+    if (e.owner != 0) return;  // caught already
+    e.owner = ::getpid();
     ::sem_init(&e.arrived, 0, 0);
     // The watcher takes none of the signals itself, so they find it waiting.
     sigset_t endings, old;
@@ -170,6 +173,7 @@ void set_last_words(std::function<void()> last_words) {
 }
 
 void say_last_words() {
+    if (ending().owner != 0 && ending().owner != ::getpid()) return;
     const std::lock_guard<std::mutex> speaking(ending().speaking);
     std::function<void()> words;
     {
