@@ -972,6 +972,14 @@ def image_library_unusable(session):
     check(status == 1, f"exit status {status}, expected 1")
     check(game.output() == expected, f"printed {game.output()}")
 
+    # One whose IMG_Init starts no format and says nothing: what is missing is said instead.
+    library = os.environ.get("FF_FAKE_IMAGE_FORMATS", "")
+    check(os.path.isfile(library), "FF_FAKE_IMAGE_FORMATS does not name the built stand-in library")
+    game = session.start_game(audio="dummy", env={"LD_LIBRARY_PATH": os.path.dirname(library)})
+    check(game.wait_exit(15) == 1, "the game did not stop")
+    check(game.output()[:1] == ["Could not load icon: cannot start SDL_image: it has no PNG and JPEG support on this "
+                                "machine"], f"printed {game.output()}")
+
 
 @case("missing_title_music")
 def missing_title_music(session):
