@@ -1,6 +1,8 @@
 #include "audio/sound.h"
 
 #include <array>
+#include <string>
+#include <string_view>
 
 #include "state/game_state.h"
 
@@ -10,10 +12,14 @@ constexpr const char* INTRO_TRACK = "sounds/intro.ogg";
 constexpr const char* GAME_TRACK = "sounds/first.ogg";
 constexpr const char* WIN_TRACK = "sounds/win.ogg";
 
-// Whether the track opens for reading; a folder or a pipe of its name does not.
-bool can_open(GameState& state, const char* path) {
-    std::string reason;
-    return platform::check_file(io(state), path, reason);
+// The warning of a track that will not play: the game's own line where there is no such file, and
+// the reason where there is one that cannot be played (a pipe, a broken or an oversized file).
+void warn_unplayable(GameState& state, const char* path, const std::string& reason) {
+    const std::string name = std::string(path).substr(std::string_view("sounds/").size());
+    if (platform::entry_kind(io(state), path) == platform::EntryKind::missing)
+        say(state, "Warning: " + name + " not found in sounds folder");
+    else
+        say(state, "Warning: " + name + " cannot be played: " + reason);
 }
 
 }  // namespace
@@ -37,11 +43,11 @@ bool load_sounds(GameState& state, std::string& error) {
 
     std::string reason;
     state.music_available.intro = platform::load_music(io(state), INTRO_TRACK, reason);
-    if (!state.music_available.intro) say(state, "Warning: intro.ogg not found in sounds folder");
-    state.music_available.game = can_open(state, GAME_TRACK);
-    if (!state.music_available.game) say(state, "Warning: first.ogg not found in sounds folder");
-    state.music_available.win = can_open(state, WIN_TRACK);
-    if (!state.music_available.win) say(state, "Warning: win.ogg not found in sounds folder");
+    if (!state.music_available.intro) warn_unplayable(state, INTRO_TRACK, reason);
+    state.music_available.game = platform::check_music(io(state), GAME_TRACK, reason);
+    if (!state.music_available.game) warn_unplayable(state, GAME_TRACK, reason);
+    state.music_available.win = platform::check_music(io(state), WIN_TRACK, reason);
+    if (!state.music_available.win) warn_unplayable(state, WIN_TRACK, reason);
     state.current_music.reset();
     return true;
 }

@@ -153,6 +153,9 @@ std::optional<Effect> load_effect(Platform& p, const std::string& path, std::str
 void play_effect(Platform& p, Effect effect);
 // Loads a track into the one music player (replacing what it held) without playing it.
 bool load_music(Platform& p, const std::string& path, std::string& error);
+// Whether a track could be played when its time comes: it opens for reading as read_file does and
+// is within the music player's size limit. False with the reason.
+bool check_music(Platform& p, const std::string& path, std::string& reason);
 // Loads a track into the music player and plays it looped without end.
 void play_music(Platform& p, const std::string& path);
 

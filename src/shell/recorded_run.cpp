@@ -1,6 +1,7 @@
 #include "shell/recorded_run.h"
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "level/enemies.h"
@@ -192,34 +193,54 @@ int play_replay(GameState& state, const fs::path& path, int speed) {
 int record(GameState& state, const fs::path& path) {
     replay::Recorder recorder;
     std::string reason;
-    if (!recorder.open(path, reason)) {
+    const bool stream = path == replay::Recorder::STANDARD_OUTPUT;
+    const std::string shown = stream ? std::string("standard output") : path.string();
+    // The level's own files never take a recording, whatever they hold.
+    const std::string folder = state.level_folder.empty() ? platform::application_folder(io(state)) : state.level_folder;
+    if (!recorder.open(path, reason, {folder + "/" + MAP_FILE, folder + "/" + ENEMY_FILE})) {
         platform::say_error(io(state), "Cannot record to " + (path.empty() ? std::string("''") : path.string()) + ": " + reason);
         return 2;
     }
-    recorder.on_write_failure = [&state, &path](const std::string& why) {
-        say(state, "Recording to " + path.string() + " stopped: " + why +
-                       "; the game goes on, and the frames recorded so far are kept");
+    // What goes wrong with the recording is said on standard error: standard output may be the
+    // recording itself, or the stream that broke.
+    recorder.on_write_failure = [&state, shown](const std::string& why) {
+        platform::say_error(io(state), "Recording to " + shown + " stopped: " + why +
+                                           "; the game goes on, and the frames recorded so far are kept");
     };
-    if (const std::optional<int> status = start_up(state)) {
+    // Once, whoever comes first: the game at the loop's end, or the last words on the way out.
+    std::once_flag finished;
+    int status = 0;
+    const auto finish = [&state, &recorder, &finished, &status, shown, stream] {
+        std::call_once(finished, [&] {
+            std::string why;
+            if (!recorder.finish(why)) {
+                platform::say_error(io(state), "Recording to " + shown + " is not whole: " + why);
+                status = 1;
+                return;
+            }
+            const std::string done = "Recorded " + std::to_string(recorder.frames()) + " frames to " + shown;
+            if (stream)
+                platform::say_error(io(state), done);
+            else
+                say(state, done);
+        });
+        return status;
+    };
+    // A display that goes away, or a signal the frame loop cannot answer, ends the process
+    // without ending the loop; a signal during start-up ends it at once. Either way the recording
+    // is made whole first.
+    platform::set_last_words(io(state), [&finish] { finish(); });
+    if (const std::optional<int> failed = start_up(state)) {
+        platform::set_last_words(io(state), nullptr);
         recorder.abandon();
-        return *status;
+        return *failed;
     }
     recorder.level(loaded_level_digest(state));
     UpdateClock clock;
-    const auto finish = [&state, &recorder, &path] {
-        std::string why;
-        if (!recorder.finish(why)) {
-            say(state, "Recording to " + path.string() + " is not whole: " + why);
-            return 1;
-        }
-        say(state, "Recorded " + std::to_string(recorder.frames()) + " frames to " + path.string());
-        return 0;
-    };
-    // A display that goes away ends the process without ending the loop.
-    platform::set_last_words(io(state), [&finish] { finish(); });
     platform::run_frame_loop(io(state), make_recording_hooks(state, recorder, clock));
+    finish();
     platform::set_last_words(io(state), nullptr);
-    return finish();
+    return status;
 }
 
 }  // namespace
@@ -246,9 +267,14 @@ int run_game_with_arguments(GameState& state, const std::vector<std::string>& ar
     }
     if (options.level) {
         const fs::path folder = from_where_the_player_stands(state, *options.level);
-        if (options.level->empty() || platform::entry_kind(io(state), folder.string()) != platform::EntryKind::folder)
-            return usage(state, "--level takes a folder: " + (options.level->empty() ? std::string("''") : folder.string()) +
-                                    " is none");
+        if (options.level->empty()) return usage(state, "--level takes a folder: '' is none");
+        if (platform::entry_kind(io(state), folder.string()) != platform::EntryKind::folder) {
+            // The system's reason: no such folder, a file, a link loop, a name too long.
+            std::vector<std::string> names;
+            std::string reason = "not a folder";
+            platform::list_folder(io(state), folder.string(), names, reason);
+            return usage(state, "--level takes a folder: " + folder.string() + ": " + reason);
+        }
         state.level_folder = folder.lexically_normal().string();
         while (state.level_folder.size() > 1 && state.level_folder.back() == '/') state.level_folder.pop_back();
     }

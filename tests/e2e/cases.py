@@ -11,6 +11,7 @@ output are kept under the artefacts folder.
 
 import argparse
 import collections
+import contextlib
 import fcntl
 import math
 import os
@@ -698,8 +699,165 @@ def recording_endings(session):
             display.close()
         frames = recording_is_whole(recording)
         game.wait_line(rf"Recorded {frames} frames to .*run-{name}\.txt", 1)
-        check(not [f for f in os.listdir(session.work) if f.startswith(f"run-{name}.txt.")],
+        check(not [f for f in os.listdir(session.work) if f"run-{name}.txt." in f],
               f"{name}: the temporary file was left behind")
+
+
+def bare_game(session, args, stdout, preexec_fn=None):
+    """The game with a standard output of the case's choosing (Game reads its own); standard error
+    is a pipe, read at the end."""
+    env = dict(session.display.env, SDL_AUDIODRIVER="dummy")
+    return subprocess.Popen([session.path("four-figures"), *args], cwd=session.work, env=env,
+                            stdin=subprocess.DEVNULL, stdout=stdout, stderr=subprocess.PIPE, preexec_fn=preexec_fn)
+
+
+def ended(process, what, timeout=10):
+    """The status and standard error of a game that must end by itself."""
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        end_process(process)
+        raise Failure(f"{what}: the game was still running {timeout} s later") from None
+    return process.returncode, process.stderr.read().decode(errors="replace")
+
+
+@case("record_to_stuck_and_gone_readers")
+def record_to_stuck_and_gone_readers(session):
+    """--record - never waits on its reader: into a full pipe nobody reads the game opens its window,
+    plays and quits on Escape; a reader that goes away stops the recording with a line on standard
+    error; a closed standard output is refused."""
+    use_level(session, WIN_LEVEL)
+    display = session.open_display(1280, 720)
+    # A pipe of 4 KiB, full before the game starts, and never read.
+    read_end, write_end = os.pipe()
+    fcntl.fcntl(write_end, 1031, 4096)  # F_SETPIPE_SZ
+    os.set_blocking(write_end, False)
+    with contextlib.suppress(BlockingIOError):
+        while True:
+            os.write(write_end, b"x" * 512)
+    game = bare_game(session, ("--record", "-"), write_end)
+    os.close(write_end)
+    try:
+        wait_window(display)
+        Screens(session).wait_title()
+        display.key("Return")
+        Screens(session).wait_play_field()
+        display.run("xdotool", "key", "--delay", "2", "--repeat", "300", "Left", "Right", timeout=60)
+        display.key("Escape")
+        status, errors = ended(game, "a stuck reader")
+    finally:
+        os.close(read_end)
+    check(status == 1 and re.fullmatch(r"Recording to standard output is not whole: the reader takes no more "
+                                       r"\(.* waiting for it\); what it took of the recording lacks its end line\n",
+                                       errors), f"a stuck reader: status {status}, said {errors!r}")
+
+    # A reader that takes ten bytes and goes, as `| head -c 10` does.
+    read_end, write_end = os.pipe()
+    game = bare_game(session, ("--record", "-"), write_end)
+    os.close(write_end)
+    os.read(read_end, 10)
+    os.close(read_end)
+    wait_window(display)
+    Screens(session).wait_title()
+    display.key("Return")
+    display.key("Left", "Right")
+    display.key("Escape")
+    status, errors = ended(game, "a reader gone")
+    lines = errors.splitlines()
+    check(status == 1 and len(lines) == 2 and lines[0].startswith("Recording to standard output stopped: the reader "
+                                                                  "went away; the game goes on")
+          and lines[1].startswith("Recording to standard output is not whole"), f"a reader gone: {status} {lines}")
+
+    game = bare_game(session, ("--record", "-"), subprocess.DEVNULL, preexec_fn=lambda: os.close(1))
+    status, errors = ended(game, "a closed standard output")
+    check(status == 2 and errors == "Cannot record to -: standard output is closed\n",
+          f"a closed standard output: {status} {errors!r}")
+    check(len(display.windows()) == 0, "a window was opened for a recording refused")
+
+
+def png_of_one_colour(width, height, rgba):
+    row = b"\0" + bytes(rgba) * width
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)) +
+            chunk(b"IDAT", zlib.compress(row * height, 9)) + chunk(b"IEND", b""))
+
+
+@case("large_icon")
+def large_icon(session):
+    """A 2048x2048 icon, too large for the X server's one request, is made smaller: the game plays
+    on, and its recording ends whole."""
+    with open(session.path("icon.png"), "wb") as f:
+        f.write(png_of_one_colour(2048, 2048, (40, 120, 200, 255)))
+    use_level(session, WIN_LEVEL)
+    display = session.open_display(1280, 720)
+    recording = os.path.join(session.work, "run.txt")
+    game = session.start_game(audio="dummy", args=("--record", recording))
+    wait_window(display)
+    Screens(session).wait_title()
+    display.key("Return")
+    Screens(session).wait_play_field()
+    display.key("Escape")
+    status = game.wait_exit(10)
+    errors = game.stderr.decode(errors="replace")
+    check(status == 0 and "X Error" not in errors, f"the game ended with status {status}: {errors}")
+    recording_is_whole(recording)
+
+
+@case("sigterm_with_the_server_stopped")
+def sigterm_with_the_server_stopped(session):
+    """With the X server stopped (SIGSTOP), SIGTERM still ends the game at once, its recording whole."""
+    use_level(session, WIN_LEVEL)
+    display, game, _ = start_playing(session, None, audio="dummy",
+                                     args=("--record", os.path.join(session.work, "run.txt")))
+    display.key_down("Right")
+    time.sleep(0.3)
+    os.kill(display.process.pid, signal.SIGSTOP)
+    try:
+        game.process.send_signal(signal.SIGTERM)
+        status = game.wait_exit(5)
+    finally:
+        os.kill(display.process.pid, signal.SIGCONT)
+    check(status == 128 + signal.SIGTERM, f"the game ended with status {status}")
+    frames = recording_is_whole(os.path.join(session.work, "run.txt"))
+    game.wait_line(rf"Recorded {frames} frames to .*run\.txt", 1)
+
+
+@case("early_signals")
+def early_signals(session):
+    """A signal in the first 50 ms leaves no recording half made: the file is whole with its end
+    line, or (before the game could begin one) not there; no temporary file is left. The X server
+    going away that early is the same."""
+    use_level(session, WIN_LEVEL)
+    display = session.open_display(1280, 720)
+    endings = [(number, delay) for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP)
+               for delay in (0.002, 0.005, 0.008, 0.012, 0.016, 0.024, 0.032, 0.040, 0.050)]
+    made = 0
+    for number, delay in endings:
+        recording = os.path.join(session.work, f"run-{number}-{delay}.txt")
+        game = bare_game(session, ("--record", recording), subprocess.DEVNULL)
+        time.sleep(delay)
+        game.send_signal(number)
+        status, errors = ended(game, f"signal {number} after {delay * 1000:g} ms")
+        check(status in (128 + number, -number, 0), f"signal {number} after {delay * 1000:g} ms: status {status}")
+        left = [name for name in os.listdir(session.work) if os.path.basename(recording) + "." in name]
+        check(not left, f"signal {number} after {delay * 1000:g} ms left {left}: {errors}")
+        if os.path.exists(recording):
+            recording_is_whole(recording)
+            made += 1
+    check(made > len(endings) // 2, f"only {made} of {len(endings)} runs got as far as a recording")
+    display.close()
+    for delay in (0.010, 0.030, 0.060):
+        display = session.open_display(1280, 720)
+        recording = os.path.join(session.work, f"run-server-{delay}.txt")
+        game = bare_game(session, ("--record", recording), subprocess.DEVNULL)
+        time.sleep(delay)
+        end_process(display.process)
+        status, errors = ended(game, f"the server gone after {delay * 1000:g} ms")
+        left = [name for name in os.listdir(session.work) if os.path.basename(recording) + "." in name]
+        check(not left, f"the server gone after {delay * 1000:g} ms left {left}: {errors}")
+        if os.path.exists(recording):
+            recording_is_whole(recording)
 
 
 @case("command_line_refused")
@@ -711,14 +869,35 @@ def command_line_refused(session):
     with open(map_path, "rb") as f:
         map_bytes = f.read()
     os.mkfifo(os.path.join(session.work, "pipe.txt"))
+    level = os.path.join(session.work, "lv1")
+    for folder in (level, os.path.join(session.work, "other")):
+        os.makedirs(folder)
+        with open(os.path.join(folder, "textova_mapa.txt"), "w") as f:
+            f.write("\n".join(WIN_LEVEL) + "\n")
+        open(os.path.join(folder, "enemy.txt"), "w").close()
+    bare = os.path.join(session.work, "lv2")  # a level without an enemy list
+    os.makedirs(bare)
+    with open(os.path.join(bare, "textova_mapa.txt"), "w") as f:
+        f.write("\n".join(WIN_LEVEL) + "\n")
     usage = "Usage: four-figures [--level DIR] [--record FILE | --replay FILE [--speed N]]"
     for args, problem in (
             (("--record=",), "Cannot record to '': no file name given"),
             (("-record", "run.txt"), "unknown option '-record'"),
             (("stray",), "unknown argument 'stray'"),
             (("--record", map_path), f"Cannot record to {map_path}: it is not a recording"),
-            (("--record", os.path.join(session.work, "pipe.txt")), "Cannot record to .*pipe.txt: not a regular file"),
-            (("--record", "/dev/full"), "Cannot record to /dev/full: not a regular file")):
+            (("--record", os.path.join(session.work, "pipe.txt")), "Cannot record to .*pipe.txt: a pipe that nobody reads"),
+            (("--record", "/dev/full"), "Cannot record to /dev/full: No space left on device"),
+            (("--record", os.path.join(session.work, "missing", "run.txt")),
+             "Cannot record to .*missing/run.txt: No such file or directory"),
+            # The level's own files, even an empty enemy list, are never a recording.
+            (("--level", level, "--record", os.path.join(level, "enemy.txt")),
+             "Cannot record to .*/lv1/enemy.txt: it is named as a level's file"),
+            (("--level", level, "--record", os.path.join(level, "textova_mapa.txt")),
+             "Cannot record to .*/lv1/textova_mapa.txt: it is not a recording"),
+            (("--level", bare, "--record", os.path.join(bare, "enemy.txt")),
+             "Cannot record to .*/lv2/enemy.txt: it is .*enemy.txt, one of the level's own files"),
+            (("--record", os.path.join(session.work, "other", "enemy.txt")),
+             "Cannot record to .*/enemy.txt: it is named as a level's file")):
         game = session.start_game(audio="dummy", args=args)
         status = game.wait_exit(5)
         errors = game.stderr.decode(errors="replace").splitlines()
@@ -730,6 +909,8 @@ def command_line_refused(session):
     check(not display.windows(), "a window was opened")
     with open(map_path, "rb") as f:
         check(f.read() == map_bytes, "the level's map was changed")
+    check(os.path.getsize(os.path.join(level, "enemy.txt")) == 0 and not os.path.exists(os.path.join(bare, "enemy.txt")),
+          "a level's enemy list was written")
     game = session.start_game(audio="dummy", args=("--help",))
     check(game.wait_exit(5) == 0 and game.output()[:1] == [usage], f"--help printed {game.output()[:2]}")
 
@@ -893,6 +1074,14 @@ def image_library_unusable(session):
     check(status == 1, f"exit status {status}, expected 1")
     check(game.output() == expected, f"printed {game.output()}")
 
+    # One whose IMG_Init starts no format and says nothing: what is missing is said instead.
+    library = os.environ.get("FF_FAKE_IMAGE_FORMATS", "")
+    check(os.path.isfile(library), "FF_FAKE_IMAGE_FORMATS does not name the built stand-in library")
+    game = session.start_game(audio="dummy", env={"LD_LIBRARY_PATH": os.path.dirname(library)})
+    check(game.wait_exit(15) == 1, "the game did not stop")
+    check(game.output()[:1] == ["Could not load icon: cannot start SDL_image: it has no PNG and JPEG support on this "
+                                "machine"], f"printed {game.output()}")
+
 
 @case("missing_title_music")
 def missing_title_music(session):
@@ -981,7 +1170,7 @@ def corrupt_music(session):
     spoil(session, "sounds/first.ogg", b"\x00\xff" * 4000)
     display = session.open_display(1280, 720)
     game = session.start_game()
-    game.wait_line("Warning: intro.ogg not found in sounds folder", 10)
+    game.wait_line(r"Warning: intro\.ogg cannot be played: .+", 10)
     wait_window(display)
     screens = Screens(session)
     screens.wait_title()
@@ -1188,7 +1377,10 @@ HOSTILE = [
         line=f"Could not load the font FreeSansBold.ttf: {NOT_A_FILE}"),
     Row("pipe_icon", lambda session: fifo(session, "icon.png"), line=f"Could not load icon: {NOT_A_FILE}"),
     Row("pipe_title_track", lambda session: fifo(session, "sounds/intro.ogg"),
-        line="Warning: intro.ogg not found in sounds folder"),
+        line=f"Warning: intro.ogg cannot be played: {NOT_A_FILE}"),
+    # A track over the music player's limit is said at start, not when its time comes.
+    Row("huge_win_track", lambda session: os.truncate(session.path("sounds", "win.ogg"), 100 << 20),
+        line="Warning: win.ogg cannot be played: larger than the 64 MiB a track may have"),
     Row("game_track_turns_pipe", after_title=lambda session: fifo(session, "sounds/first.ogg"),
         line=f"Could not play music sounds/first.ogg: {NOT_A_FILE}"),
     # Pictures that decode huge: refused by their header.

@@ -14,6 +14,7 @@ import re
 import resource
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 
@@ -237,7 +238,26 @@ def case_tiled_bad_maps(tool, source, work):
 
     huge = good.replace('width="4" height="3" tilewidth', 'width="4294967296" height="4294967296" tilewidth') \
                .replace('name="tiles" width="4" height="3"', 'name="tiles" width="4294967296" height="4294967296"')
+    deep = "[" * 100000 + "]" * 100000
+    tmj_text = json.dumps(good_json)
+    def deep_in(doc_change):
+        return with_json(doc_change).replace('"DEEP"', deep)
     cases = [
+        # Nesting deep enough to overflow a recursive reader's stack is refused at its limit.
+        ("deep_tilewidth.tmj", tmj_text.replace('"tilewidth": 64', '"tilewidth": ' + deep), "deeper than 100 levels"),
+        ("deep_object_x.tmj", deep_in(lambda d: d["layers"][1]["objects"][0].update(x="DEEP")), "deeper than 100 levels"),
+        ("deep_property.tmj", deep_in(lambda d: d["properties"].append({"name": "p", "value": "DEEP"})),
+         "deeper than 100 levels"),
+        ("deep_tileset.tmj", with_json(lambda d: d["tilesets"][0].update(source="deep.tsj")), "deeper than 100 levels"),
+        ("deep.tmx", good.replace("</map>", "<a>" * 150 + "</a>" * 150 + "</map>"), "nests elements deeper than 100 levels"),
+        # What a value is, said as it is.
+        ("width_string.tmj", with_json(lambda d: d.update(width="4")), 'has a size of "4"x3 tiles'),
+        ("data_string.tmj", with_json(lambda d: d["layers"][0].update(data="1,2,3")),
+         "the tile layer's data is a string, where its encoding 'csv' wants an array of tile numbers"),
+        ("data_nested.tmj", with_json(lambda d: d["layers"][0]["data"].__setitem__(2, [1])),
+         "the tile '[...]' at row 0, column 2 is not a tile number"),
+        ("objects_number.tmj", with_json(lambda d: d["layers"][1].update(objects=5)),
+         "the enemies' layer holds a number where its objects are due"),
         ("not_xml.tmx", "this is no map", "is not XML"),
         ("not_json.tmj", "this is no map", "is not JSON"),
         ("tileset.tmx", read(os.path.join(base, "four-figures.tsx")).decode(), "is not a Tiled map"),
@@ -302,6 +322,8 @@ def case_tiled_bad_maps(tool, source, work):
         ("breaks_join_rows.tmx", good.replace(re.search(r'name="line_breaks" value="([^"]*)"', good).group(0),
                                               'name="line_breaks" value="0D,0A,0A"'), None),
     ]
+    with open(os.path.join(base, "deep.tsj"), "w") as f:
+        f.write('{"tiles": ' + deep + "}")
     os.mkfifo(os.path.join(base, "fifo.tsx"))
     with open(os.path.join(base, "other.tsx"), "w") as f:
         f.write('<?xml version="1.0"?>\n<tileset name="x" tilewidth="64" tileheight="64" tilecount="1" columns="1">'
@@ -334,6 +356,70 @@ def case_tiled_bad_maps(tool, source, work):
         back = os.path.join(work, "small-back-" + form)
         imported(tool, write_map(os.path.join(base, form + ".tmx"), text), back)
         same_files(folder, back, form + " layer")
+
+
+def case_import_memory(tool, source, work):
+    """import-tiled takes memory in proportion to its map: at most ten times the file beside the
+    program's own 64 MiB of address space; less than it needs is a line and status 1, never an abort."""
+    small = level(os.path.join(work, "small"), b"XXXX\nXS X\nXXXX\n")
+    tmj = os.path.join(work, "small.tmj")
+    check(run(tool, "export-tiled", small, "-o", tmj)[0] == 0, "export failed")
+    doc = json.loads(read(tmj))
+    side = 1600
+    layer = next(l for l in doc["layers"] if l["type"] == "tilelayer")
+    wall, start = layer["data"][0], layer["data"][5]
+    data = [wall] * side + ([wall] + [0] * (side - 2) + [wall]) * (side - 2) + [wall] * side
+    data[side + 1] = start
+    doc.update(width=side, height=side)
+    layer.update(width=side, height=side, data=data)
+    doc["properties"] = [p for p in doc.get("properties", []) if p["name"] not in ("rows", "line_breaks")]
+    big = os.path.join(work, "big.tmj")
+    with open(big, "w") as f:
+        json.dump(doc, f, separators=(",", ":"))
+    size = os.path.getsize(big)
+    for limit, enough in ((64 << 20) + 10 * size, True), ((64 << 20) + size, False):
+        out = os.path.join(work, f"out-{enough}")
+        shutil.rmtree(out, ignore_errors=True)
+        os.makedirs(out)
+        status, stdout, err = run(tool, "import-tiled", big, "-o", out, "--no-search",
+                                  limits=((resource.RLIMIT_AS, limit),))
+        what = f"a {size >> 20} MB map in {limit >> 20} MiB"
+        if enough:
+            check("Wrote" in stdout and len(read(os.path.join(out, "textova_mapa.txt"))) == side * (side + 1),
+                  f"{what}: {status}\n{stdout[:300]}{err}")
+        else:
+            check(status == 1 and len(err.strip().splitlines()) == 1 and
+                  ("out of memory" in err or "too large to load into memory" in err) and not os.listdir(out),
+                  f"{what}: {status} {err!r} {os.listdir(out)}")
+            print(f"{what}: {err.strip()}")
+
+
+def case_reasons(tool, source, work):
+    """What the tools refuse they refuse with the real reason and its limit."""
+    lv = level(os.path.join(work, "lv"), b"XXXXXXXXXXXX\nXS VBNMQWYRX\nXXXXXXXXXXXX\n", b"")
+    cases = [
+        (("new", os.path.join(work, "n" * 100_000)), 1, "File name too long"),
+        (("solve", lv, "--max-states", "1000000000001"), 2, "at most 1000000000000"),
+    ]
+    for arguments, expected, said in cases:
+        status, _, err = run(tool, *arguments)
+        check(status == expected and said in err and "there already" not in err, f"{str(arguments)[:80]}: {status} {err[:200]}")
+    for value in ("0.5", "abc", "0"):
+        done = subprocess.run([tool, "check", lv], capture_output=True, text=True, timeout=120,
+                              env=dict(os.environ, FF_CHECK_MAX_STATES=value))
+        check(done.returncode == 0 and f"FF_CHECK_MAX_STATES is '{value}', not a whole number" in done.stderr,
+              f"FF_CHECK_MAX_STATES={value}: {done.returncode} {done.stderr}")
+
+    # export-tiled writes no map that import-tiled would refuse: a .tmj over its 64 MiB.
+    side = 3500
+    rows = [b"X" * side] + [b"X" + (b"S" if r == 1 else b" ") + b" " * (side - 3) + b"X" for r in range(1, side - 1)]
+    big = level(os.path.join(work, "big"), b"\n".join(rows + [b"X" * side]) + b"\n", b"")
+    out = os.path.join(work, "big-map")
+    status, stdout, err = run(tool, "export-tiled", big, "-o", os.path.join(out, "big.tmj"))
+    check(status == 1 and "more than the 64 MiB import-tiled reads" in err and not os.path.exists(os.path.join(out, "big.tmj")),
+          f"export-tiled of a map too large to import: {status} {err}")
+    status, stdout, err = run(tool, "export-tiled", big, "-o", os.path.join(out, "big.tmx"))
+    check(status == 0 and os.path.getsize(os.path.join(out, "big.tmx")) < 64 << 20, f"the same as .tmx: {status} {err}")
 
 
 def mount(*args):
@@ -462,6 +548,119 @@ def case_solve_writes(tool, source, work):
     status, stdout, err = run(tool, "solve", winnable, "-o", target)
     check(status == 0 and read(target).startswith(b"# A winning run found by four-figures-level solve: ")
           and sorted(os.listdir(os.path.dirname(target))) == ["run.txt"], f"solve: {status}\n{stdout}{err}")
+
+
+def case_hostile_outputs(tool, source, work):
+    """Every tool that writes follows the one output rule: a device, a pipe or a link to one is
+    written into and stays what it was, a pipe nobody reads and the level's own files are refused,
+    and a folder that cannot be written is found before the work starts."""
+    lv = level(os.path.join(work, "lv"), b"XXXXXXXXXXXX\nXS VBNMQWYRX\nXXXXXXXXXXXX\n", b"")
+    images = os.path.join(os.path.dirname(tool), "images")
+    tmx = os.path.join(work, "lv.tmx")
+    check(run(tool, "export-tiled", lv, "-o", tmx)[0] == 0, "export failed")
+    fifo = os.path.join(work, "fifo")
+    os.mkfifo(fifo)
+    to_null, to_stdout = os.path.join(work, "to-null"), os.path.join(work, "to-stdout")
+    os.symlink("/dev/null", to_null)
+    os.symlink("/proc/self/fd/1", to_stdout)
+    # A full device of our own where we may make one: a tool that replaced it would harm nothing else.
+    full = "/dev/full"
+    if os.geteuid() == 0:
+        full = os.path.join(work, "full")
+        os.mknod(full, 0o666 | stat.S_IFCHR, os.makedev(1, 7))
+    own_map, own_enemies = os.path.join(lv, "textova_mapa.txt"), os.path.join(lv, "enemy.txt")
+    own_link = os.path.join(work, "own.tmx")  # the level's map under another name
+    os.symlink(own_map, own_link)
+    commands = {  # each with the file it writes
+        "render": lambda out: ("render", lv, "-o", out, "--images", images, "--scale", "0.1"),
+        "export-tiled": lambda out: ("export-tiled", lv, "-o", out, "--images", images),
+        "solve": lambda out: ("solve", lv, "-o", out),
+    }
+    targets = [  # (target, refused with, or None: written into)
+        (full, "No space left on device"),
+        (fifo, "a pipe that nobody reads"),
+        (to_null, None),
+        (to_stdout, None),
+        (own_map, "one of the level's own files"),
+        (own_enemies, "one of the level's own files"),
+        (own_link, "one of the level's own files"),
+        (os.path.join(work, "missing", "there"), "No such file or directory"),
+    ]
+    level_before = snapshot(lv)
+    for command, arguments in commands.items():
+        for target, refused in targets:
+            if command == "export-tiled" and not target.endswith(".tmx"):
+                continue  # a map named as a map, beside its tileset (whose folder it makes)
+            status, out, err = run(tool, *arguments(target))
+            what = f"{command} -o {target}"
+            if refused:
+                check(status != 0 and f"cannot write {target}" in err and refused in err, f"{what}: {status} {err}")
+                # Found before the work: solve has not searched, nothing was drawn.
+                check("Wrote" not in out and "winning run" not in out, f"{what} did its work first:\n{out}")
+            else:
+                check(status == 0, f"{what}: {status} {err}")
+            check(os.path.islink(to_null) and os.readlink(to_null) == "/dev/null" and
+                  os.path.islink(to_stdout) and os.path.islink(own_link) and stat.S_ISFIFO(os.stat(fifo).st_mode) and
+                  stat.S_ISCHR(os.stat(full).st_mode), f"{what} replaced a device, a pipe or a link")
+            check(snapshot(lv) == level_before, f"{what} changed the level's files")
+    # Into a link to standard output, the picture comes out there.
+    status, out, _ = run(tool, "render", lv, "-o", to_stdout, "--images", images, "--scale", "0.1")
+    check(status == 0 and out.startswith("\ufffdPNG") or out.startswith("\udc89PNG"), f"render into {to_stdout}: {out[:20]!r}")
+
+    # import-tiled and new write a level's files: the same rule for each of them.
+    for name, target, refused in (("textova_mapa.txt", full, "No space left on device"),
+                                  ("enemy.txt", fifo, "a pipe that nobody reads")):
+        folder = level(os.path.join(work, "into-" + name), b"old\n", b"# old\n")
+        os.remove(os.path.join(folder, name))
+        os.symlink(target, os.path.join(folder, name))
+        status, out, err = run(tool, "import-tiled", tmx, "-o", folder, "--no-search")
+        check(status == 1 and refused in err and os.path.islink(os.path.join(folder, name)),
+              f"import-tiled with {name} a link to {target}: {status} {err}")
+    for kind in ("full", "read_only"):
+        parent = os.path.join(work, f"new-{kind}")
+        os.makedirs(parent, exist_ok=True)
+        with open(os.path.join(parent, "filler"), "wb") as f:
+            f.write(b"f" * (28 << 10))  # leaves a 32 KiB disk too little room for a level
+        with broken_folder(parent, kind) as limits:
+            limits = ((resource.RLIMIT_FSIZE, 64),) if limits else ()
+            status, out, err = run(tool, "new", os.path.join(parent, "mine"), limits=limits)
+            left = sorted(os.listdir(parent))
+        check(status == 1 and "untouched" not in err and left == ["filler"],
+              f"new into a {kind} folder: {status} {err} {left}")
+
+    # import-tiled into the current folder writes over a level there only when asked.
+    here = level(os.path.join(work, "here"), b"XXXX\nXS X\nXXXX\n", b"# mine\n")
+    before = snapshot(here)
+    status, _, err = run(tool, "import-tiled", tmx, "--no-search", cwd=here)
+    check(status == 1 and "--replace" in err and snapshot(here) == before, f"import over the current level: {status} {err}")
+    status, out, err = run(tool, "import-tiled", tmx, "--no-search", "--replace", cwd=here)
+    check(status == 0 and snapshot(here) != before, f"import --replace: {status} {err}")
+
+    # Earlier lists moved aside are kept: the second goes beside the first.
+    plain = level(os.path.join(work, "plain"), b"XXXX\nXS X\nXXXX\n")
+    plain_tmx = os.path.join(work, "plain.tmx")
+    check(run(tool, "export-tiled", plain, "-o", plain_tmx)[0] == 0, "export failed")
+    aside = level(os.path.join(work, "aside"), b"old\n", b"# first\n")
+    run(tool, "import-tiled", plain_tmx, "-o", aside, "--no-search")
+    with open(os.path.join(aside, "enemy.txt"), "wb") as f:
+        f.write(b"# second\n")
+    status, out, err = run(tool, "import-tiled", plain_tmx, "-o", aside, "--no-search")
+    check(read(os.path.join(aside, "enemy.txt.old")) == b"# first\n" and
+          read(os.path.join(aside, "enemy.txt.old.2")) == b"# second\n" and "enemy.txt.old.2" in out,
+          f"the earlier list moved aside was not kept: {sorted(os.listdir(aside))}\n{out}{err}")
+
+    # A failed standard output is an error in every command; arguments given twice or empty are refused.
+    for arguments in (("check", lv), ("check", lv, "--json"), ("render", lv, "-o", to_null, "--scale", "0.1",
+                      "--images", images), ("solve", lv, "-o", to_null), ("--help",), ("check", "--help")):
+        with open("/dev/full", "wb") as sink:
+            done = subprocess.run([tool, *arguments], stdout=sink, stderr=subprocess.PIPE, timeout=120)
+        check(done.returncode == 1 and b"cannot write to standard output: No space left on device" in done.stderr,
+              f"{arguments} into /dev/full: {done.returncode} {done.stderr!r}")
+    for arguments, said in ((("render", lv, "-o", "a.png", "-o", "b.png"), "-o is given twice"),
+                            (("solve", lv, "-o", "a.txt", "-o", "b.txt"), "-o is given twice"),
+                            (("check", ""), "an empty argument"), (("solve", ""), "an empty argument")):
+        status, _, err = run(tool, *arguments, cwd=work)
+        check(status == 2 and said in err, f"{arguments}: {status} {err}")
 
 
 BROKEN_MAP = ("XXXXXXXXXXXXXXXX\n"

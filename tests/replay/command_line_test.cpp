@@ -54,6 +54,10 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowBeforeAnyWindow) {
     Launch launch;
     ASSERT_TRUE(launch.files.started());
     const std::string usage = "Usage: four-figures [--level DIR] [--record FILE | --replay FILE [--speed N]]";
+    const fs::path loop = launch.path("loop");
+    fs::create_symlink("loop-too", loop);
+    fs::create_symlink("loop", launch.path("loop-too"));
+    const std::string long_name(100'000, 'a');
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases{
         {{"stray"}, "unknown argument 'stray'"},
         {{"-record", "run.txt"}, "unknown option '-record'"},
@@ -64,7 +68,9 @@ TEST(CommandLine, RefusesWhatItDoesNotKnowBeforeAnyWindow) {
         {{"--record", "a.txt", "--replay", "b.txt"}, "--record and --replay cannot be used together"},
         {{"--speed", "4"}, "--speed goes with --replay"},
         {{"--replay", "a.txt", "--speed", "17"}, "--speed takes a whole number from 1 to 16"},
-        {{"--level", "/no/such/folder"}, "--level takes a folder: /no/such/folder is none"},
+        {{"--level", "/no/such/folder"}, "--level takes a folder: /no/such/folder: No such file or directory"},
+        {{"--level", loop.string()}, "--level takes a folder: " + loop.string() + ": Too many levels of symbolic links"},
+        {{"--level", "/" + long_name}, "--level takes a folder: /" + long_name + ": File name too long"},
     };
     for (const auto& [arguments, problem] : cases) {
         EXPECT_EQ(launch.run(arguments), 2) << problem;
@@ -90,12 +96,17 @@ TEST(CommandLine, RecordWritesOnlyOverItsOwnRecordings) {
     const fs::path pipe = launch.path("pipe.txt");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
     fs::create_directory(launch.path("folder"));
+    // An empty enemy list is a level's, not an old recording.
+    fs::create_directory(launch.path("other"));
+    const fs::path empty_enemies = launch.path("other") / ENEMY_FILE;
+    write(empty_enemies, "");
     const std::string not_own = "it is not a recording, and the game writes over nothing but its own recordings";
     const std::vector<std::pair<fs::path, std::string>> refused{
         {map, not_own},
         {launch.path(ENEMY_FILE), not_own},
-        {pipe, "not a regular file (a pipe or a device cannot take a recording)"},  // refused, not waited on
-        {"/dev/full", "not a regular file (a pipe or a device cannot take a recording)"},
+        {pipe, "a pipe that nobody reads"},  // refused, not waited on
+        {"/dev/full", "No space left on device"},  // written into, as a device is, and full
+        {empty_enemies, "it is named as a level's file, and the game writes over nothing but its own recordings"},
         {launch.path("folder"), "Is a directory"},
         {launch.path("missing/run.txt"), "No such file or directory"},
         {"", "no file name given"},
@@ -126,7 +137,7 @@ TEST(CommandLine, RecordWritesOnlyOverItsOwnRecordings) {
     EXPECT_EQ(read.script->frame_count(), 30);
     EXPECT_EQ(launch.io.lines.back(), "Recorded 30 frames to " + run.string());
     for (const fs::directory_entry& entry : fs::directory_iterator(launch.files.folder()))
-        EXPECT_EQ(entry.path().filename().string().rfind("run.txt.", 0), std::string::npos) << entry.path();
+        EXPECT_EQ(entry.path().filename().string().find("run.txt."), std::string::npos) << entry.path();
 }
 
 TEST(CommandLine, ARecordingEndsWholeWhenTheDisplayGoesAway) {
@@ -166,11 +177,11 @@ TEST(CommandLine, AWriteThatFailsDuringPlaySaysSoOnceAndKeepsWhatWasWritten) {
 
     EXPECT_EQ(launch.frames_played, 300);  // the game went on
     int stopped = 0;
-    for (const std::string& line : launch.io.lines)
+    for (const std::string& line : launch.io.error_lines)
         if (line.rfind("Recording to " + run.string() + " stopped: File too large", 0) == 0) ++stopped;
     EXPECT_EQ(stopped, 1);
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(launch.io.lines.back().rfind("Recording to " + run.string() + " is not whole: it holds the first ", 0), 0u);
+    EXPECT_EQ(launch.io.error_lines.back().rfind("Recording to " + run.string() + " is not whole: it holds the first ", 0), 0u);
     const std::string bytes = replay::read_text_file(run);
     EXPECT_LE(bytes.size(), 400u);
     ASSERT_FALSE(bytes.empty());

@@ -53,6 +53,9 @@ TEST(ReplayScript, RefusesWhatItCannotPlayAndNamesTheLine) {
         {"1234567890 -\n", "line 1: 1234567890 frames is more than a line may hold, 999999999"},
         {"99999999999999999999 right\n", "line 1: 99999999999999999999 frames is more than a line may hold"},
         {std::string("10 right\n5 le\0ft\n", 16), "line 2: this is not a replay: it holds binary data"},
+        // What cannot be seen is named, not printed as it is.
+        {"\xEF\xBB\xBFpress space\n", "line 1: the file begins with a byte order mark (U+FEFF)"},
+        {"10 right\n\x1b[2J\n", "line 2: expected a frame count, 'press' or 'click', found '<0x1B>[2J'"},
     };
     for (const auto& [text, error] : cases) {
         const replay::ReadResult read = replay::read_script(text);

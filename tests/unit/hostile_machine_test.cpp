@@ -83,7 +83,7 @@ TEST(HostileFiles, AtStartUpEachKindSaysTheRealReason) {
              fs::remove(g.folder.path / "sounds/first.ogg");
              fs::create_directory(g.folder.path / "sounds/first.ogg");
          },
-         std::nullopt, "Warning: first.ogg not found in sounds folder"},
+         std::nullopt, "Warning: first.ogg cannot be played: Is a directory"},
         {"a locked icon",
          [](SlimeLevel& g) {
              g.fake(g.folder.path.string() + "/icon.png") = {EntryKind::file, "Permission denied", {}};

@@ -99,7 +99,37 @@ std::string recording_end(long frames) {
     return std::string(END_PREFIX) + std::to_string(frames) + " frames";
 }
 
+namespace {
+
+constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
+
+// A word of the file as a message shows it: what cannot be seen is named, "<U+FEFF>", "<0x09>".
+std::string shown(std::string_view word) {
+    std::string out;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(word[i]);
+        if (word.substr(i).starts_with(BYTE_ORDER_MARK)) {
+            out += "<U+FEFF>";
+            i += BYTE_ORDER_MARK.size() - 1;
+        } else if (c < 0x20 || c == 0x7F) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "<0x%02X>", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 ReadResult read_script(std::string_view text) {
+    if (text.starts_with(BYTE_ORDER_MARK))
+        return {std::nullopt,
+                "line 1: the file begins with a byte order mark (U+FEFF), which a replay does not have: save it "
+                "without one",
+                {}};
     if (const std::size_t zero = text.find('\0'); zero != std::string_view::npos) {
         const long line = 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(zero), '\n'));
         return {std::nullopt, "line " + std::to_string(line) + ": this is not a replay: it holds binary data, not text",
@@ -159,7 +189,7 @@ ReadResult read_script(std::string_view text) {
             const KeyName* found = nullptr;
             for (const KeyName& name : KEY_NAMES)
                 if (name.name == words[1]) found = &name;
-            if (!found) return fail("unknown key '" + words[1] + "'");
+            if (!found) return fail("unknown key '" + shown(words[1]) + "'");
             step.kind = Instruction::Kind::press;
             step.key = found->key;
         } else if (words[0] == "click") {
@@ -169,7 +199,7 @@ ReadResult read_script(std::string_view text) {
             const std::optional<long> frames = frame_count_of(words[0]);
             if (!frames && all_digits(words[0]))
                 return fail(words[0] + " frames is more than a line may hold, " + std::to_string(LONGEST_SPAN));
-            if (!frames) return fail("expected a frame count, 'press' or 'click', found '" + words[0] + "'");
+            if (!frames) return fail("expected a frame count, 'press' or 'click', found '" + shown(words[0]) + "'");
             step.kind = Instruction::Kind::hold;
             step.frames = *frames;
             for (std::size_t i = 1; i < words.size(); ++i) {
@@ -181,7 +211,7 @@ ReadResult read_script(std::string_view text) {
                 else if (key == "right")
                     step.held.right = true;
                 else if (key != "-" && key != "none")
-                    return fail("unknown held key '" + key + "'");
+                    return fail("unknown held key '" + shown(key) + "'");
             }
         }
         script.instructions.push_back(step);
@@ -267,64 +297,37 @@ bool is_own_recording(const fs::path& path, std::string& reason) {
 
 }  // namespace
 
-bool Recorder::open(const fs::path& path, std::string& error) {
-    if (!open_target(path, error)) return false;
-    path_ = path;
-    write(recording_header() + "\n", 0);
-    if (failed_) {
-        error = std::strerror(errno);
-        abandon();
-        return false;
-    }
-    return true;
-}
-
-bool Recorder::open_target(const fs::path& path, std::string& error) {
-    if (path.empty()) {
-        error = "no file name given";
-        return false;
-    }
+bool Recorder::open(const fs::path& path, std::string& error, const std::vector<std::string>& keep) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     if (path == STANDARD_OUTPUT) {
         // A stream taken as it comes: its lines go out in order with the game's own lines, and
         // there is nothing to rename at the end.
-        fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
-        if (fd_ < 0) {
-            error = std::strerror(errno);
-            return false;
+        if (!out_.open_standard_output(error)) return false;
+    } else {
+        struct stat info {};
+        if (!path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+            if (!is_own_recording(path, error)) return false;
+            const std::string name = path.filename().string();
+            if (info.st_size == 0 && (name == "enemy.txt" || name == "textova_mapa.txt")) {
+                error = "it is named as a level's file, and the game writes over nothing but its own recordings";
+                return false;
+            }
         }
-        stream_ = true;
-        return true;
+        if (!out_.open(path.string(), error, keep, true)) return false;
     }
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) {
-        if (S_ISDIR(info.st_mode)) {
-            error = std::strerror(EISDIR);
-            return false;
-        }
-        if (!S_ISREG(info.st_mode)) {
-            error = "not a regular file (a pipe or a device cannot take a recording)";
-            return false;
-        }
-        if (!is_own_recording(path, error)) return false;
-    } else if (errno != ENOENT) {
-        error = std::strerror(errno);
+    open_ = true;
+    write(recording_header() + "\n", 0);
+    if (failed_) {
+        out_.finish(error);
+        out_.abandon();
+        open_ = false;
         return false;
     }
-    std::string pattern = path.string() + ".XXXXXX";
-    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
-    // mkostemp makes the file for its owner alone; a recording is an ordinary file.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd_, 0666 & ~mask);
-    temporary_ = pattern;
     return true;
 }
 
 void Recorder::level(const std::string& digest) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     write(std::string(LEVEL_PREFIX) + digest + "\n", 0);
 }
 
@@ -333,29 +336,36 @@ Recorder::~Recorder() {
 }
 
 void Recorder::abandon() {
-    if (fd_ < 0) return;
-    ::close(fd_);
-    fd_ = -1;
-    if (!stream_) ::unlink(temporary_.c_str());
+    const std::lock_guard<std::mutex> lock(mutex_);
+    out_.abandon();
+    open_ = false;
+}
+
+bool Recorder::is_open() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return open_;
+}
+
+long Recorder::frames() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return frames_;
+}
+
+long Recorder::frames_kept() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return frames_written_ + (failed_ ? 0 : span_frames_);
 }
 
 void Recorder::write(const std::string& line, long frames) {
-    if (fd_ < 0 || failed_) return;
-    std::string_view rest = line;
-    while (!rest.empty()) {
-        const ssize_t written = ::write(fd_, rest.data(), rest.size());
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            const std::string reason = std::strerror(written < 0 ? errno : ENOSPC);
-            failed_ = true;
-            // Whole lines only: the file stays a recording of the frames before.
-            if (!stream_ && ::ftruncate(fd_, static_cast<off_t>(bytes_written_)) == 0) ::lseek(fd_, 0, SEEK_END);
-            if (on_write_failure) on_write_failure(reason);
-            return;
-        }
-        rest.remove_prefix(static_cast<std::size_t>(written));
+    if (!open_ || failed_) return;
+    if (!out_.write(line)) {
+        failed_ = true;
+        // Whole lines only: the file stays a recording of the frames before.
+        if (!out_.is_stream()) out_.cut_to(whole_bytes_);
+        if (on_write_failure) on_write_failure(out_.failure());
+        return;
     }
-    bytes_written_ += line.size();
+    whole_bytes_ += line.size();
     frames_written_ += frames;
 }
 
@@ -369,6 +379,7 @@ void Recorder::flush_span() {
 }
 
 void Recorder::press(platform::Key key) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     flush_span();
     Instruction step;
     step.kind = Instruction::Kind::press;
@@ -377,11 +388,13 @@ void Recorder::press(platform::Key key) {
 }
 
 void Recorder::click() {
+    const std::lock_guard<std::mutex> lock(mutex_);
     flush_span();
     write("click\n", 0);
 }
 
 void Recorder::frame(Held held) {
+    const std::lock_guard<std::mutex> lock(mutex_);
     // Spans stay within the reader's longest frame count.
     if (span_frames_ > 0 && (held != span_held_ || span_frames_ >= LONGEST_SPAN)) flush_span();
     span_held_ = held;
@@ -390,38 +403,34 @@ void Recorder::frame(Held held) {
 }
 
 bool Recorder::finish(std::string& error) {
-    if (fd_ < 0) return true;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (!open_) return true;
     flush_span();
     // After a failed write the file ends where the failure left it, and plays as cut short.
+    if (!failed_) write(recording_end(frames_written_) + "\n", 0);
+    open_ = false;
+    const std::string cut = "it holds the first " + std::to_string(frames_written_) + " of " +
+                            std::to_string(frames_) + " frames, without its end line";
+    std::string reason;
     const bool was_whole = !failed_;
-    if (was_whole) write(recording_end(frames_written_) + "\n", 0);
-    if (stream_) {
-        ::close(fd_);
-        fd_ = -1;
-        if (failed_) {
-            error = "it holds the first " + std::to_string(frames_written_) + " of " + std::to_string(frames_) +
-                    " frames, without its end line";
+    if (!out_.finish(reason)) {
+        if (out_.is_stream()) {
+            // What the reader took is not known here, only that its end line is not among it.
+            error = reason + "; what it took of the recording lacks its end line";
             return false;
         }
-        return true;
+        // A regular file whose last write failed was cut back to its whole lines already.
+        if (was_whole) {
+            error = reason + "; the frames so far are in " + out_.temporary();
+            return false;
+        }
     }
-    const bool synced = ::fsync(fd_) == 0;
-    const int sync_error = errno;
-    const bool closed = ::close(fd_) == 0;
-    const int close_error = errno;
-    fd_ = -1;
-    if (!synced || !closed) {
-        error = std::strerror(!synced ? sync_error : close_error);
-        error += "; the frames so far are in " + temporary_.string();
+    if (!out_.commit(reason)) {
+        error = reason + "; the recording is in " + out_.temporary();
         return false;
     }
-    if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        error = std::string(std::strerror(errno)) + "; the recording is in " + temporary_.string();
-        return false;
-    }
-    if (!was_whole || failed_) {
-        error = "it holds the first " + std::to_string(frames_written_) + " of " + std::to_string(frames_) +
-                " frames, without its end line";
+    if (!was_whole) {
+        error = cut;
         return false;
     }
     return true;

@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -31,6 +32,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/posix.h"
 
 namespace replay {
 
@@ -96,15 +98,18 @@ Timeline lay_out(const Script& script);
 // Writes a run as it is played: held keys frame by frame and presses as they come, joined into
 // spans. Each finished line goes at once to a temporary file beside the recording's, which takes
 // the recording's name when the run ends: a run that ends badly keeps its inputs there, and the
-// file named is never left half written.
+// file named is never left half written. A device or a pipe (standard output, "-") is written
+// into as the game goes, never waiting on its reader. Every call may come from another thread
+// than the game's (the one that ends the process on a signal finishes the recording).
 class Recorder {
 public:
     // "-" is standard output, written as the game goes (for tests that follow a run live).
     static constexpr const char* STANDARD_OUTPUT = "-";
-    // Refuses a path that is no new file and no recording of this format (the game writes over
-    // nothing else), anything but a regular file, and a folder that cannot take the temporary
-    // file; false with the reason then. Nothing is waited on.
-    bool open(const std::filesystem::path& path, std::string& error);
+    // Refuses a regular file that is no recording of this format (the game writes over nothing
+    // else; an empty file counts as one, unless it is named as a level's file), any of `keep`
+    // (the level's own files), and whatever the one output rule refuses (platform/posix/posix.h);
+    // false with the reason then. Nothing is waited on.
+    bool open(const std::filesystem::path& path, std::string& error, const std::vector<std::string>& keep = {});
     // Notes the level played (level_digest), before the first frame.
     void level(const std::string& digest);
     void press(platform::Key key);
@@ -115,32 +120,28 @@ public:
     bool finish(std::string& error);
     // Removes the temporary file, leaving the path as it was (start-up failed).
     void abandon();
-    bool is_open() const { return fd_ >= 0; }
-    long frames() const { return frames_; }
+    bool is_open() const;
+    long frames() const;
     // Frames in the file: all of them, unless a write failed during play.
-    long frames_kept() const { return frames_written_ + (failed_ ? 0 : span_frames_); }
-    const std::filesystem::path& temporary_path() const { return temporary_; }
-    // Called once, at the first write that fails, with the system's reason; the recording then
-    // keeps the whole lines written before it and takes no more.
+    long frames_kept() const;
+    const std::string& temporary_path() const { return out_.temporary(); }
+    // Called once, at the first write that fails, with the reason; the recording then keeps the
+    // whole lines written before it and takes no more.
     std::function<void(const std::string&)> on_write_failure;
     ~Recorder();
 
 private:
-    // Opens the file descriptor the recording goes to: standard output, or a temporary file
-    // beside `path` after the refusals above.
-    bool open_target(const std::filesystem::path& path, std::string& error);
     void write(const std::string& line, long frames);
     void flush_span();
-    int fd_ = -1;
-    std::filesystem::path path_;
-    std::filesystem::path temporary_;
-    std::uint64_t bytes_written_ = 0;
+    mutable std::mutex mutex_;
+    platform::posix::Output out_;
+    bool open_ = false;
+    std::uint64_t whole_bytes_ = 0;  // the bytes of the whole lines written
     long frames_written_ = 0;
     Held span_held_;
     long span_frames_ = 0;
     long frames_ = 0;
     bool failed_ = false;
-    bool stream_ = false;
 };
 
 }  // namespace replay

@@ -4,16 +4,26 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <pthread.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <cstdlib>
 #include <cstring>
 
 namespace platform::posix {
 
 namespace {
+
+// Standard output was closed at start, and is /dev/null since.
+bool stdout_was_closed = false;
 
 // How long one piece of a line may wait for room in a stuck standard output.
 constexpr int OUTPUT_WAIT_MS = 20;
@@ -59,6 +69,7 @@ bool open_regular(const std::string& path, Fd& file, struct stat& info, std::str
 void guard_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        if (fd == STDOUT_FILENO) stdout_was_closed = true;
         // The lowest free descriptor is this one, since those below it are open by now.
         const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != fd) {
@@ -67,6 +78,109 @@ void guard_standard_streams() {
         }
     }
     ::signal(SIGPIPE, SIG_IGN);
+}
+
+namespace {
+
+struct Ending {
+    pid_t owner = 0;  // a child forked since (the OpenGL probe) never says this process's last words
+    std::mutex mutex;
+    std::mutex speaking;  // held while the last words are said, so that they are not unset meanwhile
+    std::function<void()> ask, last_words;
+    sem_t arrived;
+    volatile sig_atomic_t signal = 0;
+};
+
+Ending& ending() {
+    static Ending* the = new Ending;  // never destroyed: the watcher may outlive main()
+    return *the;
+}
+
+void on_ending_signal(int number) {
+    Ending& e = ending();
+    if (e.signal != 0) return;
+    e.signal = number;
+    const int saved = errno;
+    ::sem_post(&e.arrived);  // async-signal-safe
+    errno = saved;
+}
+
+[[noreturn]] void end_now(int number) {
+    say_last_words();
+    ::_exit(128 + number);
+}
+
+void watch_ending() {
+    Ending& e = ending();
+    while (::sem_wait(&e.arrived) != 0) {
+    }
+    const int number = e.signal;
+    std::function<void()> ask;
+    {
+        const std::lock_guard<std::mutex> lock(e.mutex);
+        ask = e.ask;
+    }
+    if (!ask) end_now(number);
+    // Asked on a thread of its own: asking may take a lock that a stuck frame holds.
+    try {
+        std::thread(std::move(ask)).detach();
+    } catch (const std::system_error&) {
+        end_now(number);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ENDING_GRACE_MS));
+    end_now(number);
+}
+
+}  // namespace
+
+void catch_ending_signals() {
+    Ending& e = ending();
+    if (e.owner != 0) return;  // caught already
+    e.owner = ::getpid();
+    ::sem_init(&e.arrived, 0, 0);
+    // The watcher takes none of the signals itself, so they find it waiting.
+    sigset_t endings, old;
+    sigemptyset(&endings);
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&endings, number);
+    ::pthread_sigmask(SIG_BLOCK, &endings, &old);
+    try {
+        std::thread(watch_ending).detach();
+    } catch (const std::system_error&) {
+        // Without a watcher the signals keep their default: the process ends at once.
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return;
+    }
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    struct sigaction action {};
+    action.sa_handler = on_ending_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int number : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(number, &action, nullptr);
+    // A library that ends the process with exit() (Xlib, on a connection lost while SDL starts)
+    // lets the last words be said too.
+    std::atexit(say_last_words);
+}
+
+void ask_on_ending_signal(std::function<void()> ask) {
+    const std::lock_guard<std::mutex> lock(ending().mutex);
+    ending().ask = std::move(ask);
+}
+
+void set_last_words(std::function<void()> last_words) {
+    const std::lock_guard<std::mutex> speaking(ending().speaking);
+    const std::lock_guard<std::mutex> lock(ending().mutex);
+    ending().last_words = std::move(last_words);
+}
+
+void say_last_words() {
+    if (ending().owner != 0 && ending().owner != ::getpid()) return;
+    const std::lock_guard<std::mutex> speaking(ending().speaking);
+    std::function<void()> words;
+    {
+        const std::lock_guard<std::mutex> lock(ending().mutex);
+        words.swap(ending().last_words);
+    }
+    if (words) words();
 }
 
 bool read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string& reason) {
@@ -160,27 +274,255 @@ bool write_all(int fd, std::string_view bytes, std::string& reason) {
     return true;
 }
 
-bool write_file_whole(const std::string& path, std::string_view bytes, std::string& reason) {
+namespace {
+
+std::string name_in_folder(const std::string& path, std::string& folder) {
     const std::size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
-    // Put together piece by piece: GCC 12 warns falsely (-Wrestrict) on "." + string.
-    std::string temporary = folder;
-    if (slash == std::string::npos) temporary += '/';
-    temporary += '.';
-    temporary += slash == std::string::npos ? path : path.substr(slash + 1);
-    temporary += ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) {
+    folder = slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where a file of this path is or would be, its folder's links resolved; empty when the folder
+// cannot be resolved.
+std::string resolved_place(const std::string& path) {
+    std::string folder;
+    const std::string name = name_in_folder(path, folder);
+    char* real = ::realpath(folder.c_str(), nullptr);
+    if (!real) return {};
+    std::string place = real;
+    std::free(real);
+    if (place.back() != '/') place += '/';
+    return place + name;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+}  // namespace
+
+Output::~Output() {
+    abandon();
+}
+
+std::string Output::failure_reason() const {
+    if (failure_ == -1)
+        return "the reader takes no more (" + size_text(backlog_.size()) + " are waiting for it)";
+    if (failure_ == EPIPE) return "the reader went away";
+    return std::strerror(failure_);
+}
+
+bool Output::open(const std::string& path, std::string& reason, const std::vector<std::string>& keep, bool never_wait) {
+    reset();
+    never_wait_ = never_wait;
+    if (path.empty()) {
+        reason = "no file name given";
+        return false;
+    }
+    struct stat link {}, info {};
+    const bool exists = ::lstat(path.c_str(), &link) == 0;
+    if (!exists && errno != ENOENT) {
         reason = std::strerror(errno);
         return false;
     }
-    bool written = ::fchmod(fd, 0644) == 0 || (reason = std::strerror(errno), false);
-    written = written && write_all(fd, bytes, reason);
-    written = written && (::fsync(fd) == 0 || (reason = std::strerror(errno), false));
-    written = (::close(fd) == 0 || (reason = std::strerror(errno), false)) && written;
-    written = written && (::rename(temporary.c_str(), path.c_str()) == 0 || (reason = std::strerror(errno), false));
-    if (!written) ::unlink(temporary.c_str());
-    return written;
+    if (exists && ::stat(path.c_str(), &info) != 0) {
+        reason = errno == ENOENT ? "a link to nothing" : std::strerror(errno);
+        return false;
+    }
+    if (exists && S_ISDIR(info.st_mode)) {
+        reason = std::strerror(EISDIR);
+        return false;
+    }
+    const std::string place = resolved_place(path);
+    for (const std::string& kept : keep) {
+        struct stat other {};
+        if ((exists && ::stat(kept.c_str(), &other) == 0 && same_file(info, other)) ||
+            (!place.empty() && place == resolved_place(kept))) {
+            reason = "it is " + kept + ", one of the level's own files, which only its own tools write";
+            return false;
+        }
+    }
+    if (exists && !S_ISREG(info.st_mode)) {
+        // Opened without waiting: a named pipe with no reader would hang open() for ever.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+        if (fd_ < 0) {
+            reason = errno == ENXIO && S_ISFIFO(info.st_mode) ? "a pipe that nobody reads" : std::strerror(errno);
+            return false;
+        }
+        if (!never_wait) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+        stream_ = true;
+        target_ = path;
+        return true;
+    }
+    // A link to a regular file: the file it points to is replaced, and the link stays.
+    target_ = path;
+    if (exists && S_ISLNK(link.st_mode)) {
+        char* real = ::realpath(path.c_str(), nullptr);
+        if (!real) {
+            reason = std::strerror(errno);
+            return false;
+        }
+        target_ = real;
+        std::free(real);
+    }
+    replaces_ = exists;
+    std::string folder;
+    const std::string name = name_in_folder(target_, folder);
+    // Hidden, beside the target, unique: ".textova_mapa.txt.a1B2c3". Put together piece by
+    // piece: GCC 12 warns falsely (-Wrestrict) on "." + string.
+    std::string pattern = folder;
+    if (pattern.back() != '/') pattern += '/';
+    pattern += '.';
+    pattern += name;
+    pattern += ".XXXXXX";
+    fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd_ < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    temporary_ = pattern;
+    // mkostemp makes the file private; give it the mode the old one had, or a new file would.
+    mode_t mode = info.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd_, mode);
+    return true;
+}
+
+bool Output::open_standard_output(std::string& reason) {
+    reset();
+    if (stdout_was_closed) {
+        reason = "standard output is closed";
+        return false;
+    }
+    // A descriptor of its own, so that closing it at the end leaves standard output alone. Its
+    // open file is shared with others (a terminal, the shell's pipe): it is not made
+    // non-blocking, but written only as far as poll() says it takes.
+    fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+    if (fd_ < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    stream_ = never_wait_ = true;
+    target_ = "-";
+    return true;
+}
+
+bool Output::drain(int wait_ms) {
+    int waited = 0;
+    std::size_t done = 0;
+    while (failure_ == 0 && done < backlog_.size()) {
+        pollfd ready{fd_, POLLOUT, 0};
+        const int step = wait_ms - waited < 10 ? wait_ms - waited : 10;
+        const int polled = ::poll(&ready, 1, step > 0 ? step : 0);
+        if (polled < 0 && errno == EINTR) continue;
+        if (polled == 0) {
+            if (step <= 0) break;
+            waited += step;
+            continue;
+        }
+        if (polled < 0) {
+            failure_ = errno;
+            break;
+        }
+        if (ready.revents & (POLLERR | POLLHUP)) {
+            failure_ = EPIPE;
+            break;
+        }
+        // Up to PIPE_BUF bytes fit whole into a pipe that polled as writable, so this cannot block.
+        const std::size_t left = backlog_.size() - done;
+        const ssize_t n = ::write(fd_, backlog_.data() + done, left < PIPE_BUF ? left : PIPE_BUF);
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            failure_ = errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        written_ += static_cast<std::uint64_t>(n);
+    }
+    backlog_.erase(0, done);
+    return failure_ == 0 && backlog_.empty();
+}
+
+bool Output::write(std::string_view bytes) {
+    if (fd_ < 0 || failure_ != 0) return false;
+    if (never_wait_ && stream_) {
+        backlog_.append(bytes);
+        if (!drain(0) && failure_ == 0 && backlog_.size() > BACKLOG_LIMIT) failure_ = -1;
+        return failure_ == 0;
+    }
+    const std::uint64_t before = written_;
+    for (std::size_t done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd_, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            failure_ = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        written_ = before + done;
+    }
+    return failure_ == 0;
+}
+
+bool Output::cut_to(std::uint64_t bytes) {
+    if (fd_ < 0 || stream_ || ::ftruncate(fd_, static_cast<off_t>(bytes)) != 0) return false;
+    ::lseek(fd_, static_cast<off_t>(bytes), SEEK_SET);
+    written_ = bytes;
+    return true;
+}
+
+bool Output::finish(std::string& reason) {
+    if (fd_ < 0) {
+        if (failure_ == 0) return true;
+        reason = failure_reason();
+        return false;
+    }
+    if (never_wait_ && stream_ && failure_ == 0 && !drain(DRAIN_WAIT_MS) && failure_ == 0) failure_ = -1;
+    if (failure_ == 0 && !stream_ && ::fsync(fd_) != 0) failure_ = errno;
+    if (::close(fd_) != 0 && failure_ == 0 && !stream_) failure_ = errno;
+    fd_ = -1;
+    if (failure_ != 0) {
+        reason = failure_reason();
+        return false;
+    }
+    return true;
+}
+
+bool Output::commit(std::string& reason) {
+    if (stream_ || committed_) return true;
+    if (temporary_.empty() || ::rename(temporary_.c_str(), target_.c_str()) != 0) {
+        reason = temporary_.empty() ? "nothing was written" : std::strerror(errno);
+        return false;
+    }
+    committed_ = true;
+    return true;
+}
+
+void Output::reset() {
+    abandon();
+    target_.clear();
+    backlog_.clear();
+    written_ = 0;
+    failure_ = 0;
+    stream_ = never_wait_ = replaces_ = committed_ = false;
+}
+
+void Output::abandon() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    if (!temporary_.empty() && !committed_) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool write_file_whole(const std::string& path, std::string_view bytes, std::string& reason) {
+    Output output;
+    if (!output.open(path, reason)) return false;
+    output.write(bytes);
+    return output.finish(reason) && output.commit(reason);
 }
 
 bool check_file(const std::string& path, std::string& reason) {

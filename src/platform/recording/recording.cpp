@@ -258,6 +258,10 @@ bool load_music(Platform& p, const std::string& path, std::string& error) {
     return readable(p, path, error);
 }
 
+bool check_music(Platform& p, const std::string& path, std::string& reason) {
+    return readable(p, path, reason);
+}
+
 void play_music(Platform& p, const std::string& path) {
     // A track a test made unreadable since start-up is said, not played, as on the real machine.
     if (const Platform::FakeEntry* entry = fake(p, path)) {

@@ -89,8 +89,13 @@ const ImageLibrary* open_image_library(std::string& error) {
     }
     if (!image_started) {
         constexpr int wanted = IMG_INIT_PNG | IMG_INIT_JPG;
-        if ((loaded_image.init(wanted) & wanted) != wanted) {
-            error = std::string("cannot start SDL_image: ") + SDL_GetError();
+        SDL_ClearError();
+        const int started = loaded_image.init(wanted);
+        if ((started & wanted) != wanted) {
+            // SDL_image does not always say why: the formats it could not start are said then.
+            const std::string why = SDL_GetError();
+            const std::string missing = (started & IMG_INIT_PNG) ? "JPEG" : (started & IMG_INIT_JPG) ? "PNG" : "PNG and JPEG";
+            error = "cannot start SDL_image: " + (why.empty() ? "it has no " + missing + " support on this machine" : why);
             return nullptr;
         }
         image_started = true;

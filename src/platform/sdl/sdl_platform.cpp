@@ -2,6 +2,7 @@
 
 #include "platform/sdl/sdl_platform.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -35,6 +36,8 @@ Platform::~Platform() {
     renderer.reset();
     window.reset();
     sdl::quit_image_library();
+    // An ending signal from here on has no loop to ask.
+    posix::ask_on_ending_signal(nullptr);
     if (sdl_started) SDL_Quit();
 }
 
@@ -48,6 +51,9 @@ SdlPlatformPtr make_sdl_platform() {
     // Before SDL opens anything: a closed standard output would otherwise become the display's
     // connection, and the first line written would go into it.
     posix::guard_standard_streams();
+    // From the first moment on, an ending signal leaves a recording whole.
+    posix::catch_ending_signals();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     return SdlPlatformPtr(new Platform, &destroy_platform);
 }
 
@@ -204,8 +210,23 @@ bool apply_window_icon(Platform& p, std::string& error) {
         error = "there is no window";
         return false;
     }
-    const sdl::SurfacePtr icon = sdl::load_surface(p.icon_path, error);
+    sdl::SurfacePtr icon = sdl::load_surface(p.icon_path, error);
     if (!icon) return false;
+    // An X server takes a window's icon in one request, which a large picture overflows (2048 x
+    // 2048 already); no window manager shows one larger than this.
+    constexpr int LARGEST_ICON = 256;
+    if (icon->w > LARGEST_ICON || icon->h > LARGEST_ICON) {
+        const double scale = static_cast<double>(LARGEST_ICON) / std::max(icon->w, icon->h);
+        sdl::SurfacePtr small(SDL_CreateRGBSurfaceWithFormat(0, std::max(1, static_cast<int>(icon->w * scale)),
+                                                             std::max(1, static_cast<int>(icon->h * scale)), 32,
+                                                             SDL_PIXELFORMAT_RGBA32));
+        sdl::SurfacePtr rgba(SDL_ConvertSurfaceFormat(icon.get(), SDL_PIXELFORMAT_RGBA32, 0));
+        if (!small || !rgba || SDL_SoftStretchLinear(rgba.get(), nullptr, small.get(), nullptr) != 0) {
+            error = std::string("cannot make the icon smaller: ") + SDL_GetError();
+            return false;
+        }
+        icon = std::move(small);
+    }
     SDL_SetWindowIcon(p.window.get(), icon.get());
     return true;
 }

@@ -191,6 +191,8 @@ void start_opengl_probe(bool even_where_the_server_tells) {
     }
     if (pid == 0) {
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The game's watcher of ending signals is not in this process: they end it as usual.
+        for (const int number : {SIGTERM, SIGINT, SIGHUP}) ::signal(number, SIG_DFL);
         if (::getppid() != parent) ::_exit(0);
         ::close(fds[0]);
         // The game's standard output is the game's alone.
@@ -233,23 +235,31 @@ bool opengl_is_software() {
 
 namespace {
 
-std::function<void()> last_words_to_say;
-
 #if defined(SDL_VIDEO_DRIVER_X11)
-// Xlib ends the process when this returns; the handler has no way to reach the game but a
-// function kept here.
+// Xlib ends the process when this returns; the handler has no way to reach the game but the last
+// words kept for it.
 int display_went_away(Display*) {
-    std::function<void()> last_words;
-    last_words.swap(last_words_to_say);
-    if (last_words) last_words();
+    posix::say_last_words();
     posix::write_output("The display went away; the game stops\n");
     ::_exit(1);
 }
-#endif
 
-void hang_up(int) {
-    ::raise(SIGTERM);
+// Xlib's own handler prints the request and ends the process: a picture or an icon the server
+// will not take (too large for one request) must not end the game, nor lose its recording. The
+// first few are said; the request failed, and the game goes on without it.
+int protocol_error(Display* display, XErrorEvent* event) {
+    static int said = 0;
+    if (said < 5) {
+        ++said;
+        char text[160] = "";
+        XGetErrorText(display, event->error_code, text, sizeof text);
+        posix::write_error("Warning: the X server refused a request (" + std::string(text) + ", request " +
+                           std::to_string(event->request_code) + "." + std::to_string(event->minor_code) +
+                           "); the game goes on without it\n");
+    }
+    return 0;
 }
+#endif
 
 }  // namespace
 
@@ -287,24 +297,23 @@ bool covers_screen_without_window_manager(SDL_Window* window) {
 }
 
 void set_last_words(std::function<void()> last_words) {
-    last_words_to_say = std::move(last_words);
+    posix::set_last_words(std::move(last_words));
 }
 
 void watch_for_endings() {
-    // SDL turns SIGTERM and SIGINT into a request to quit; a closed terminal asks the same. SDL's
-    // handler knows only its own two signals, so a hang-up is passed on as SIGTERM.
-    struct sigaction term {};
-    struct sigaction hangup {};
-    if (::sigaction(SIGTERM, nullptr, &term) == 0 && ::sigaction(SIGHUP, nullptr, &hangup) == 0 &&
-        hangup.sa_handler == SIG_DFL && term.sa_handler != SIG_DFL && term.sa_handler != SIG_IGN) {
-        hangup.sa_handler = hang_up;
-        sigemptyset(&hangup.sa_mask);
-        hangup.sa_flags = SA_RESTART;
-        ::sigaction(SIGHUP, &hangup, nullptr);
-    }
+    // SDL's own signal handlers are not installed (the process catches SIGTERM, SIGINT and
+    // SIGHUP from its start, platform/posix): an ending signal asks the frame loop to end as a
+    // closed window does, and the process ends within a moment whether the loop can or not.
+    posix::ask_on_ending_signal([] {
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
 #if defined(SDL_VIDEO_DRIVER_X11)
-    if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11")
+    if (std::string_view(SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "") == "x11") {
         XSetIOErrorHandler(display_went_away);
+        XSetErrorHandler(protocol_error);
+    }
 #endif
 }
 

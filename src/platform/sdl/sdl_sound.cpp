@@ -99,6 +99,14 @@ bool load_music(Platform& p, const std::string& path, std::string& error) {
     return true;
 }
 
+bool check_music(Platform&, const std::string& path, std::string& reason) {
+    posix::OpenFile file;
+    if (!posix::open_file(path, file, reason)) return false;
+    if (file.size <= sdl::TRACK_FILE_LIMIT) return true;
+    reason = "larger than the " + std::to_string(sdl::TRACK_FILE_LIMIT >> 20) + " MiB a track may have";
+    return false;
+}
+
 void play_music(Platform& p, const std::string& path) {
     std::string error;
     if (!load_music(p, path, error)) {

@@ -1,11 +1,5 @@
 // The `solve` command of the level toolkit.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <ostream>
 
@@ -39,26 +33,6 @@ bool read_number(const std::string& text, long& value) {
     return value > 0 && value <= 1'000'000'000'000;
 }
 
-// The run is written whole or not at all: to a temporary file beside it, renamed into place once
-// complete, so a full disk leaves an older run as it was. Something that is not a regular file
-// (a terminal, /dev/stdout) is written to as it is, never replaced.
-bool write_run(const std::string& path, const std::string& bytes, std::string& reason) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        // Opened without waiting (a pipe nobody reads is refused at once), then written as usual.
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0) {
-            reason = errno == ENXIO ? "a pipe that nobody reads" : std::strerror(errno);
-            return false;
-        }
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-        const bool written = platform::posix::write_all(fd, bytes, reason);
-        ::close(fd);
-        return written;
-    }
-    return platform::posix::write_file_whole(path, bytes, reason);
-}
-
 }  // namespace
 
 std::string_view solve_help() {
@@ -69,7 +43,7 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
     solver::Limits limits;
     std::string folder = ".";
     std::string output = "run.txt";
-    bool folder_given = false;
+    bool folder_given = false, output_given = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         const auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
@@ -82,7 +56,7 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
         } else if (arg == "--max-seconds" || arg == "--max-states") {
             const std::string* text = value();
             if (!text || !read_number(*text, number)) {
-                err << "solve: " << arg << " takes a positive whole number\n" << USAGE;
+                err << "solve: " << arg << " takes a positive whole number, at most 1000000000000\n" << USAGE;
                 return 2;
             }
             if (arg == "--max-seconds")
@@ -95,7 +69,15 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
                 err << "solve: " << arg << " takes a file name\n" << USAGE;
                 return 2;
             }
+            if (output_given) {
+                err << "solve: -o is given twice\n" << USAGE;
+                return 2;
+            }
             output = *text;
+            output_given = true;
+        } else if (arg.empty()) {
+            err << "solve: an empty argument ('') names nothing\n" << USAGE;
+            return 2;
         } else if (!arg.empty() && arg[0] == '-') {
             err << "solve: unknown option '" << arg << "'\n" << USAGE;
             return 2;
@@ -108,6 +90,15 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
         }
     }
 
+    // The run's file by the rule of every output: found unwritable before the search, never the
+    // level's own files, written whole into a regular file and into a device or pipe as it is.
+    platform::posix::Output run_file;
+    std::string reason;
+    const std::filesystem::path level_folder = folder;
+    if (!run_file.open(output, reason, {(level_folder / MAP_FILE).string(), (level_folder / ENEMY_FILE).string()})) {
+        err << "solve: cannot write " << output << ": " << reason << "\n";
+        return 2;
+    }
     const solver::Result result = solver::solve(folder, limits);
     if (!result.start_error.empty()) {
         err << "solve: " << result.start_error << "\n";
@@ -116,7 +107,7 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
     solver::print_report(result, out);
     if (!result.won) return 1;
     // The level it wins, as a recording notes it: played on another level, the run warns.
-    std::string map_bytes, enemy_bytes, reason;
+    std::string map_bytes, enemy_bytes;
     platform::posix::read_file((std::filesystem::path(folder) / MAP_FILE).string(), MAP_FILE_LIMIT, map_bytes, reason);
     platform::posix::read_file((std::filesystem::path(folder) / ENEMY_FILE).string(), ENEMY_FILE_LIMIT, enemy_bytes,
                                reason);
@@ -124,8 +115,10 @@ int solve_command(const std::vector<std::string>& args, std::ostream& out, std::
                             " frames, " + std::to_string(result.hits) + " hits, " + std::to_string(result.coins) +
                             " coins.\n# level: " + replay::level_digest(map_bytes, enemy_bytes) + "\n" +
                             replay::write_script(result.script);
-    if (!write_run(output, run, reason)) {
-        err << "solve: cannot write " << output << ": " << reason << "\n";
+    run_file.write(run);
+    if (!run_file.finish(reason) || !run_file.commit(reason)) {
+        err << "solve: cannot write " << output << ": " << reason
+            << (run_file.replaces() ? " (the old file is untouched)" : "") << "\n";
         return 2;
     }
     out << "The run is in " << output << " (play it with: four-figures --replay " << output << ").\n";

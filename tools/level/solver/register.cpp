@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "check.h"
 #include "command.h"
@@ -18,16 +19,24 @@ constexpr double CHECK_SECONDS = 30;
 
 // FF_CHECK_MAX_STATES caps the states of each of check's searches, so that a slow editor or a test
 // can have an undecided search without waiting for the time limit. A whole number from 1 to a
-// trillion; anything else leaves the default.
+// trillion; anything else is said once and leaves the default.
 long check_max_states(long fallback) {
     const char* text = std::getenv("FF_CHECK_MAX_STATES");
-    if (!text || !*text || std::strlen(text) > 13) return fallback;
+    if (!text) return fallback;
     long value = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return fallback;
+    bool whole = *text && std::strlen(text) <= 13;
+    for (const char* c = text; whole && *c; ++c) {
+        whole = *c >= '0' && *c <= '9';
         value = value * 10 + (*c - '0');
     }
-    return value > 0 && value <= 1'000'000'000'000 ? value : fallback;
+    if (whole && value > 0 && value <= 1'000'000'000'000) return value;
+    static bool said = false;
+    if (!said)
+        std::cerr << "four-figures-level check: FF_CHECK_MAX_STATES is '" << std::string(text).substr(0, 40)
+                  << "', not a whole number from 1 to 1000000000000: the search takes its default of " << fallback
+                  << " states\n";
+    said = true;
+    return fallback;
 }
 
 int run_solve(const std::vector<std::string>& arguments) {

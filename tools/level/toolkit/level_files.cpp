@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "level/enemies.h"
@@ -76,100 +77,81 @@ namespace {
 std::string reason_of(int error_number) {
     return std::strerror(error_number);
 }
+
+// Moves `from` to `to` unless something is there already.
+bool rename_no_replace(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the flag: a hard link refuses to replace as well.
+    if (::link(from.c_str(), to.c_str()) != 0) return false;
+    return ::unlink(from.c_str()) == 0;
+}
 }  // namespace
 
-WholeFile::~WholeFile() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!temp_.empty() && !committed_) ::unlink(temp_.c_str());
+std::string cannot_write(const fs::path& path, const platform::posix::Output& output, const std::string& reason) {
+    return "cannot write " + path.string() + ": " + reason + (output.replaces() ? " (the old file is untouched)" : "");
 }
 
-bool WholeFile::open(const fs::path& target, std::string& error) {
-    target_ = target;
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    // Hidden, beside the target, unique: ".textova_mapa.txt.a1B2c3".
-    std::string hidden = ".";
-    hidden += target.filename().string();
-    hidden += ".XXXXXX";
-    std::string pattern = (folder / hidden).string();
-    fd_ = ::mkstemp(pattern.data());
-    if (fd_ < 0) {
-        error = "cannot write " + target.string() + ": " + reason_of(errno);
-        return false;
-    }
-    temp_ = pattern;
-    // mkstemp makes the file private; give it the mode a new file or the old one would have.
-    struct stat old {};
-    mode_t mode;
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    ::fchmod(fd_, mode);
-    return true;
+bool open_output(platform::posix::Output& output, const fs::path& path, std::string& error,
+                 const std::vector<std::string>& keep) {
+    std::string reason;
+    if (output.open(path.string(), reason, keep)) return true;
+    error = "cannot write " + path.string() + ": " + reason;
+    return false;
 }
 
-bool WholeFile::write(std::string_view bytes) {
-    while (failure_ == 0 && !bytes.empty()) {
-        const ssize_t written = ::write(fd_, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno != EINTR) failure_ = errno;
-            continue;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return failure_ == 0;
+std::vector<std::string> own_files(const fs::path& folder) {
+    return {(folder / MAP_FILE).string(), (folder / ENEMY_FILE).string()};
 }
 
-bool WholeFile::finish(std::string& error) {
-    if (failure_ == 0 && ::fsync(fd_) != 0) failure_ = errno;
-    if (::close(fd_) != 0 && failure_ == 0) failure_ = errno;
-    fd_ = -1;
-    if (failure_ != 0) {
-        error = "cannot write " + target_.string() + ": " + reason_of(failure_) + " (the old file is untouched)";
-        return false;
-    }
-    return true;
-}
-
-bool WholeFile::commit(std::string& error) {
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        error = "cannot write " + target_.string() + ": " + reason_of(errno) + " (the old file is untouched)";
-        return false;
-    }
-    committed_ = true;
-    return true;
-}
-
-bool write_file_whole(const fs::path& path, std::string_view bytes, std::string& error) {
-    WholeFile file;
-    if (!file.open(path, error)) return false;
+bool write_file_whole(const fs::path& path, std::string_view bytes, std::string& error, const std::vector<std::string>& keep) {
+    platform::posix::Output file;
+    if (!open_output(file, path, error, keep)) return false;
     file.write(bytes);
-    return file.finish(error) && file.commit(error);
+    std::string reason;
+    if (file.finish(reason) && file.commit(reason)) return true;
+    error = cannot_write(path, file, reason);
+    return false;
 }
 
-bool write_level(const fs::path& folder, const std::string& map_bytes, const std::optional<std::string>& enemy_bytes,
-                 std::vector<std::string>& notes, std::string& error) {
-    WholeFile map, enemies;
-    if (!map.open(folder / MAP_FILE, error)) return false;
-    map.write(map_bytes);
-    if (!map.finish(error)) return false;
+bool LevelWriter::open(const fs::path& folder, std::string& error) {
+    folder_ = folder;
+    return open_output(map_, folder / MAP_FILE, error) && open_output(enemies_, folder / ENEMY_FILE, error);
+}
+
+bool LevelWriter::write(const std::string& map_bytes, const std::optional<std::string>& enemy_bytes,
+                        std::vector<std::string>& notes, std::string& error) {
+    const fs::path map_path = folder_ / MAP_FILE, enemy_path = folder_ / ENEMY_FILE;
+    std::string reason;
+    map_.write(map_bytes);
+    if (!map_.finish(reason)) {
+        error = cannot_write(map_path, map_, reason);
+        return false;
+    }
     if (enemy_bytes) {
-        if (!enemies.open(folder / ENEMY_FILE, error)) return false;
-        enemies.write(*enemy_bytes);
-        if (!enemies.finish(error) || !enemies.commit(error)) return false;
-    } else if (platform::posix::entry_kind((folder / ENEMY_FILE).string()) != platform::EntryKind::missing) {
-        const fs::path old = folder / ENEMY_FILE, aside = folder / (std::string(ENEMY_FILE) + ".old");
-        if (::rename(old.c_str(), aside.c_str()) != 0) {
-            error = "cannot move " + old.string() + " aside (the map has no enemy list): " + reason_of(errno);
+        enemies_.write(*enemy_bytes);
+        if (!enemies_.finish(reason) || !enemies_.commit(reason)) {
+            error = cannot_write(enemy_path, enemies_, reason);
             return false;
         }
-        notes.push_back("Moved the old " + old.string() + " aside to " + aside.string() +
-                        ": the map has no enemy list");
+    } else {
+        enemies_.abandon();
+        if (platform::posix::entry_kind(enemy_path.string()) != platform::EntryKind::missing) {
+            fs::path aside = folder_ / (std::string(ENEMY_FILE) + ".old");
+            for (int n = 2; !rename_no_replace(enemy_path, aside); ++n) {
+                if (errno != EEXIST || n > 999) {
+                    error = "cannot move " + enemy_path.string() + " aside (the map has no enemy list): " + reason_of(errno);
+                    return false;
+                }
+                aside = folder_ / (std::string(ENEMY_FILE) + ".old." + std::to_string(n));
+            }
+            notes.push_back("Moved the old " + enemy_path.string() + " aside to " + aside.string() +
+                            ": the map has no enemy list");
+        }
     }
-    return map.commit(error);
+    if (map_.commit(reason)) return true;
+    error = cannot_write(map_path, map_, reason);
+    return false;
 }
 
 }  // namespace level_tool

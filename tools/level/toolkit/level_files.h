@@ -10,6 +10,7 @@
 
 #include "level/enemies.h"
 #include "level/text_map.h"
+#include "platform/posix/posix.h"
 #include "state/game_state.h"
 
 namespace level_tool {
@@ -47,35 +48,31 @@ std::string to_display(char32_t cell);
 
 namespace level_tool {
 
-// A file written whole or not at all: the bytes go to a temporary file in the target's folder,
-// which takes the target's place only on commit(). Dropped uncommitted, it leaves no trace.
-class WholeFile {
-public:
-    WholeFile() = default;
-    WholeFile(const WholeFile&) = delete;
-    WholeFile& operator=(const WholeFile&) = delete;
-    ~WholeFile();
+// "cannot write PATH: REASON", and that an older file there is untouched when there was one.
+std::string cannot_write(const std::filesystem::path& path, const platform::posix::Output& output, const std::string& reason);
 
-    bool open(const std::filesystem::path& target, std::string& error);
-    // False once any write failed; the reason comes from finish().
-    bool write(std::string_view bytes);
-    // Flushes the file to the disk and closes it: complete, not yet in place.
-    bool finish(std::string& error);
-    bool commit(std::string& error);
+// Opens an output by the one rule (platform/posix/posix.h); false with the whole message.
+bool open_output(platform::posix::Output& output, const std::filesystem::path& path, std::string& error,
+                 const std::vector<std::string>& keep = {});
+// The level's own files, which no output of another kind may be.
+std::vector<std::string> own_files(const std::filesystem::path& folder);
+
+bool write_file_whole(const std::filesystem::path& path, std::string_view bytes, std::string& error,
+                      const std::vector<std::string>& keep = {});
+
+// Writes the level's two files into a folder, each only when both are complete. Both are opened
+// first, so that a folder that cannot take them is found before any work. Without an enemy list,
+// an enemy.txt already there is moved aside to enemy.txt.old (or .old.2, .old.3, ...: an earlier
+// one is kept), so the folder holds exactly this level; `notes` says so.
+class LevelWriter {
+public:
+    bool open(const std::filesystem::path& folder, std::string& error);
+    bool write(const std::string& map_bytes, const std::optional<std::string>& enemy_bytes,
+               std::vector<std::string>& notes, std::string& error);
 
 private:
-    std::filesystem::path target_, temp_;
-    int fd_ = -1;
-    int failure_ = 0;  // the errno of the first failed write
-    bool committed_ = false;
+    std::filesystem::path folder_;
+    platform::posix::Output map_, enemies_;
 };
-
-bool write_file_whole(const std::filesystem::path& path, std::string_view bytes, std::string& error);
-
-// Writes the level's two files into `folder`, each only when both are complete. Without an enemy
-// list, an enemy.txt already there is moved aside to enemy.txt.old, so the folder holds exactly
-// this level; `notes` says so.
-bool write_level(const std::filesystem::path& folder, const std::string& map_bytes,
-                 const std::optional<std::string>& enemy_bytes, std::vector<std::string>& notes, std::string& error);
 
 }  // namespace level_tool

@@ -1,8 +1,11 @@
 // four-figures-level: the level author's tools, built on the game's own loader and legend.
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <new>
 
 #include "command.h"
 
@@ -40,13 +43,21 @@ Arguments parse_arguments(const std::vector<std::string>& arguments, const std::
     Arguments parsed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& word = arguments[i];
-        if (word.size() < 2 || word[0] != '-') {
+        if (word.empty()) {
+            // Taken as the current folder, it would quietly check or write the wrong level.
+            parsed.error = "an empty argument ('') names nothing";
+            return parsed;
+        } else if (word.size() < 2 || word[0] != '-') {
             parsed.words.push_back(word);
         } else if (std::find(flags.begin(), flags.end(), word) != flags.end()) {
             parsed.flags.push_back(word);
         } else if (std::find(valued.begin(), valued.end(), word) != valued.end()) {
             if (i + 1 >= arguments.size()) {
                 parsed.error = word + " needs a value";
+                return parsed;
+            }
+            if (parsed.value(word)) {
+                parsed.error = word + " is given twice";
                 return parsed;
             }
             parsed.values.emplace_back(word, arguments[++i]);
@@ -79,9 +90,20 @@ void list_commands(std::ostream& out) {
     out << "\n'four-figures-level COMMAND --help' describes one command; the manual page is four-figures-level(6).\n";
 }
 
-}  // namespace
+// What standard output could not take is an error like any other: a report lost to a full disk
+// or a closed stream must not pass for one given.
+int with_output_written(int status) {
+    errno = 0;
+    std::cout.flush();
+    const bool flushed = std::fflush(stdout) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(stdout) && std::cout) return status;
+    std::cerr << "four-figures-level: cannot write to standard output: "
+              << (error ? std::strerror(error) : "a write failed") << "\n";
+    return 1;
+}
 
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
     std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
     if (arguments.empty()) {
         list_commands(std::cerr);
@@ -103,4 +125,18 @@ int main(int argc, char** argv) {
     std::cerr << "four-figures-level: unknown command '" << arguments[0] << "'\n\n";
     list_commands(std::cerr);
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = 1;
+    try {
+        status = run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        // Whatever ran out (a huge map, a search), the tool says so rather than aborting.
+        std::cerr << "four-figures-level: out of memory (" << (argc > 1 ? argv[1] : "") << ")\n";
+        return with_output_written(1);
+    }
+    return with_output_written(status);
 }

@@ -1,5 +1,9 @@
 // new: a first level to start from, small and winnable, with every kind of tile in it.
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 
 #include "command.h"
@@ -43,15 +47,35 @@ int run_new(const std::vector<std::string>& arguments) {
     if (!args.error.empty()) return fail("new", args.error, 2);
     if (args.words.size() != 1) return fail("new", "give the folder to make the level in", 2);
     const fs::path folder = args.words[0];
-    for (const char* name : {MAP_FILE, ENEMY_FILE})
-        if (platform::posix::entry_kind((folder / name).string()) != platform::EntryKind::missing)
-            return fail("new", (folder / name).string() + " is there already: new never writes over a level");
-    std::error_code made;
-    fs::create_directories(folder, made);
-    if (made) return fail("new", "cannot make the folder " + folder.string() + ": " + made.message());
+    for (const char* name : {MAP_FILE, ENEMY_FILE}) {
+        struct stat info {};
+        const std::string path = (folder / name).string();
+        if (::lstat(path.c_str(), &info) == 0)
+            return fail("new", path + " is there already: new never writes over a level");
+        if (errno != ENOENT) return fail("new", "cannot make " + path + ": " + std::strerror(errno));
+    }
+    // The folders made here, the deepest last, so that a level that cannot be written leaves none.
+    std::vector<fs::path> made;
+    for (fs::path at = folder; !at.empty() && platform::posix::entry_kind(at.string()) == platform::EntryKind::missing;
+         at = at.parent_path()) {
+        made.insert(made.begin(), at);
+        if (at == at.parent_path()) break;
+    }
+    std::error_code making;
+    fs::create_directories(folder, making);
+    if (making) return fail("new", "cannot make the folder " + folder.string() + ": " + making.message());
     std::vector<std::string> notes;
     std::string error;
-    if (!write_level(folder, FIRST_MAP, std::string(FIRST_ENEMIES), notes, error)) return fail("new", error);
+    // The writer gone, its temporary files are too, and the folders made can go.
+    const bool written = [&] {
+        LevelWriter writer;
+        return writer.open(folder, error) && writer.write(FIRST_MAP, std::string(FIRST_ENEMIES), notes, error);
+    }();
+    if (!written) {
+        std::error_code ignored;
+        for (auto it = made.rbegin(); it != made.rend(); ++it) fs::remove(*it, ignored);
+        return fail("new", error);
+    }
     std::cout << "Wrote " << (folder / MAP_FILE).string() << " and " << (folder / ENEMY_FILE).string()
               << ": a first level. Play it with: four-figures --level " << folder.string() << "\n";
     return 0;

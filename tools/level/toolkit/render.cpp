@@ -192,9 +192,14 @@ int run_render(const std::vector<std::string>& arguments) {
         if (end == text->c_str() || *end || !(scale >= 0.05 && scale <= 1))
             return fail("render", "--scale takes a number from 0.05 to 1", 2);
     }
-    LevelFiles level;
+    const fs::path folder = args.words.empty() ? fs::path(".") : fs::path(args.words[0]);
+    const std::string path = args.value("-o") ? *args.value("-o") : std::string("level.png");
     std::string error;
-    if (!read_level(args.words.empty() ? "." : args.words[0], level, error)) return fail("render", error);
+    // Found unwritable before the level is read and drawn.
+    platform::posix::Output file;
+    if (!open_output(file, path, error, own_files(folder))) return fail("render", error);
+    LevelFiles level;
+    if (!read_level(folder, level, error)) return fail("render", error);
     if (!level.map) return fail("render", level.map_error);
     const TextMap& map = *level.map;
     std::size_t columns = 1;
@@ -203,11 +208,17 @@ int run_render(const std::vector<std::string>& arguments) {
     const double world_w = static_cast<double>(columns) * tile_size, world_h = static_cast<double>(rows) * tile_size;
     const double out_w = std::max(1.0, std::floor(world_w * scale)), out_h = std::max(1.0, std::floor(world_h * scale));
     const double widest = std::floor(BAND_LIMIT / (4 * std::ceil(tile_size * scale)));
-    if (out_w > widest || out_h > double(0x7FFFFFFF) || world_w > double(0x7FFFFFFF))
-        return fail("render", "the picture would be " + std::to_string(static_cast<long long>(out_w)) + "x" +
-                                  std::to_string(static_cast<long long>(out_h)) + " pixels; at this scale it may be " +
-                                  std::to_string(static_cast<long long>(widest)) +
+    const std::string would_be = "the picture would be " + std::to_string(static_cast<long long>(out_w)) + "x" +
+                                 std::to_string(static_cast<long long>(out_h)) + " pixels";
+    if (world_w > double(0x7FFFFFFF))
+        return fail("render", "the level is " + std::to_string(columns) + " columns wide, more than the game draws (" +
+                                  std::to_string(0x7FFFFFFF / tile_size) + ")");
+    if (out_w > widest)
+        return fail("render", would_be + "; at this scale it may be " + std::to_string(static_cast<long long>(widest)) +
                                   " wide (one row of cells in 256 MiB): a smaller --scale draws a wider level");
+    if (out_h > double(0x7FFFFFFF))
+        return fail("render", would_be + ", taller than a PNG picture may be (2147483647 rows): a smaller --scale "
+                                         "draws a taller level");
     const int width = static_cast<int>(out_w), height = static_cast<int>(out_h);
     std::vector<Enemy> enemies;
     if (level.enemy_bytes) enemies = parse_enemy_list(*level.enemy_bytes).enemies;
@@ -228,9 +239,6 @@ int run_render(const std::vector<std::string>& arguments) {
     const std::size_t band_rows = static_cast<std::size_t>(
         std::clamp(std::floor(BAND_BYTES / (out_w * 4 * tile_size * scale)), 1.0, 16.0));
 
-    const std::string path = args.value("-o") ? *args.value("-o") : std::string("level.png");
-    WholeFile file;
-    if (!file.open(path, error)) return fail("render", error);
     PngOut png(width, height, [&](std::string_view bytes) { return file.write(bytes); });
     int written = 0;
     for (std::size_t first = 0; first < rows && written < height; first += band_rows) {
@@ -270,9 +278,10 @@ int run_render(const std::vector<std::string>& arguments) {
         written += band_h;
     }
     const bool encoded = written == height && png.finish();
-    if (!file.finish(error)) return fail("render", error);
+    std::string reason;
+    if (!file.finish(reason)) return fail("render", cannot_write(path, file, reason));
     if (!encoded) return fail("render", "cannot write " + path + ": " + png.error());
-    if (!file.commit(error)) return fail("render", error);
+    if (!file.commit(reason)) return fail("render", cannot_write(path, file, reason));
     std::cout << "Wrote " << path << " (" << width << "x" << height << " pixels, " << columns << " columns by "
               << map.rows.size() << " rows)\n";
     return 0;

@@ -28,7 +28,7 @@ constexpr int TILE = 64;
 constexpr std::size_t PICTURE_LIMIT = std::size_t{16} << 20;
 
 // A dark hatched square for the cells past the end of a short row, which play as solid wall.
-bool write_outside_picture(const fs::path& path, std::string& error) {
+bool write_outside_picture(const fs::path& path, std::string& error, const std::vector<std::string>& keep) {
     std::vector<std::uint8_t> pixels(TILE * TILE * 4);
     for (int y = 0; y < TILE; ++y)
         for (int x = 0; x < TILE; ++x) {
@@ -44,7 +44,7 @@ bool write_outside_picture(const fs::path& path, std::string& error) {
         error = "cannot make " + path.string() + ": " + error;
         return false;
     }
-    return write_file_whole(path, png, error);
+    return write_file_whole(path, png, error, keep);
 }
 
 bool read_map_file(const fs::path& path, std::size_t limit, std::string& bytes, std::string& error) {
@@ -75,59 +75,85 @@ int run_export(const std::vector<std::string>& arguments) {
     const fs::path out = args.value("-o") ? fs::path(*args.value("-o")) : fs::path("level.tmx");
     const std::optional<MapFormat> format = map_format_of(out);
     if (!format) return fail("export-tiled", "-o names a .tmx or a .tmj file", 2);
-    LevelFiles level;
-    std::string error, text;
-    if (!read_level(args.words.empty() ? "." : args.words[0], level, error)) return fail("export-tiled", error);
-    if (!export_map(level, *format, text, error)) return fail("export-tiled", error);
+    const fs::path folder = args.words.empty() ? fs::path(".") : fs::path(args.words[0]);
+    const std::vector<std::string> keep = own_files(folder);
     const fs::path beside = out.parent_path().empty() ? fs::path(".") : out.parent_path();
+    std::string error, text;
+    // The map's own file is found unwritable before anything is made; its folder may be made here.
+    std::error_code fs_error;
+    fs::create_directories(beside, fs_error);
+    if (fs_error) return fail("export-tiled", "cannot make the folder " + beside.string() + ": " + fs_error.message());
+    platform::posix::Output map_file;
+    if (!open_output(map_file, out, error, keep)) return fail("export-tiled", error);
+    LevelFiles level;
+    if (!read_level(folder, level, error)) return fail("export-tiled", error);
+    if (!export_map(level, *format, text, error)) return fail("export-tiled", error);
+    // A map that import-tiled would not read back is not written.
+    if (text.size() > MAP_TEXT_LIMIT)
+        return fail("export-tiled", "the map would take " + std::to_string(text.size() >> 20) +
+                                        " MiB, more than the 64 MiB import-tiled reads: the level is too large for Tiled");
     const fs::path images = args.value("--images") ? fs::path(*args.value("--images")) : own_folder() / "images";
     for (const TileKind& kind : tile_kinds()) {
         const fs::path target = beside / TILE_FOLDER / kind.picture;
-        std::error_code fs_error;
         fs::create_directories(target.parent_path(), fs_error);
         if (fs_error)
             return fail("export-tiled", "cannot make the folder " + target.parent_path().string() + ": " +
                                             fs_error.message());
         if (!kind.cell) {
-            if (!write_outside_picture(target, error)) return fail("export-tiled", error);
+            if (!write_outside_picture(target, error, keep)) return fail("export-tiled", error);
             continue;
         }
         std::string picture, reason;
         if (!platform::posix::read_file((images / kind.picture).string(), PICTURE_LIMIT, picture, reason))
             return fail("export-tiled", "cannot read the picture " + (images / kind.picture).string() + ": " + reason +
                                             " (--images names the game's images folder)");
-        if (!write_file_whole(target, picture, error)) return fail("export-tiled", error);
+        if (!write_file_whole(target, picture, error, keep)) return fail("export-tiled", error);
     }
-    if (!write_file_whole(beside / TILESET_FILE, export_tsx(), error) || !write_file_whole(out, text, error))
-        return fail("export-tiled", error);
+    if (!write_file_whole(beside / TILESET_FILE, export_tsx(), error, keep)) return fail("export-tiled", error);
+    map_file.write(text);
+    std::string reason;
+    if (!map_file.finish(reason) || !map_file.commit(reason))
+        return fail("export-tiled", cannot_write(out, map_file, reason));
     std::cout << "Wrote " << out.string() << ", " << (beside / TILESET_FILE).string() << " and "
               << (beside / TILE_FOLDER).string() << "/\n";
     return 0;
 }
 
 constexpr std::string_view IMPORT_HELP =
-    "Usage: four-figures-level import-tiled MAP.tmx|MAP.tmj [-o FOLDER] [--no-search]\n"
+    "Usage: four-figures-level import-tiled MAP.tmx|MAP.tmj [-o FOLDER] [--no-search] [--replace]\n"
     "\n"
     "Reads a Tiled map written by export-tiled (and edited in Tiled), as .tmx or as Tiled's JSON\n"
     "(.tmj), and writes textova_mapa.txt and enemy.txt into FOLDER (default: the current folder),\n"
-    "both only when both are complete; then checks them as 'check' does. Without an enemy list in\n"
-    "the map, an enemy.txt already in FOLDER is moved aside to enemy.txt.old.\n"
+    "both only when both are complete; then checks them as 'check' does. Without -o, a level already\n"
+    "in the current folder is written over only with --replace. Without an enemy list in the map,\n"
+    "an enemy.txt already in FOLDER is moved aside to enemy.txt.old (an older one is kept, and this\n"
+    "one becomes enemy.txt.old.2, .old.3, ...).\n"
     "The tile layer must be in CSV, base64 (uncompressed) or XML form, not compressed; tiles may\n"
     "not be flipped or rotated. An enemy's type is its object's Type (or, when that is empty, its\n"
     "name): slime, bee, fly or snail. Where an object is drawn gives the enemy's row and columns:\n"
     "move or resize it in Tiled to move the patrol (speed is a property, default 10).\n"
     "  --no-search  check the level's face only, without searching whether it can be won\n"
+    "  --replace    without -o: write over the level in the current folder\n"
     "\n"
     "Exit status: 0 written and clean (or warnings only), 1 not written, or written with errors.\n";
 
 int run_import(const std::vector<std::string>& arguments) {
-    const Arguments args = parse_arguments(arguments, {"--no-search"}, {"-o"});
+    const Arguments args = parse_arguments(arguments, {"--no-search", "--replace"}, {"-o"});
     if (!args.error.empty()) return fail("import-tiled", args.error, 2);
     if (args.words.size() != 1) return fail("import-tiled", "give one .tmx or .tmj file", 2);
     const fs::path map_path = args.words[0];
     const std::optional<MapFormat> format = map_format_of(map_path);
     if (!format) return fail("import-tiled", map_path.string() + " is not a .tmx or a .tmj file", 2);
+    const fs::path folder = args.value("-o") ? fs::path(*args.value("-o")) : fs::path(".");
+    // The current folder is taken by default, but the level in it is not written over unless asked.
+    if (!args.value("-o") && !args.has("--replace"))
+        for (const char* name : {MAP_FILE, ENEMY_FILE})
+            if (platform::posix::entry_kind(name) != platform::EntryKind::missing)
+                return fail("import-tiled", std::string("the current folder holds a level (") + name +
+                                                "): name the folder to write with -o, or give --replace to write over it");
     std::string bytes, error;
+    LevelWriter writer;
+    if (!writer.open(folder, error)) return fail("import-tiled", error);
     if (!read_map_file(map_path, MAP_TEXT_LIMIT, bytes, error)) return fail("import-tiled", error);
     const fs::path beside = map_path.parent_path();
     const TilesetReader read_tileset = [&](const std::string& source, std::string& out, std::string& reason) {
@@ -138,9 +164,8 @@ int run_import(const std::vector<std::string>& arguments) {
         return fail("import-tiled", error);
     bytes.clear();
     bytes.shrink_to_fit();
-    const fs::path folder = args.value("-o") ? fs::path(*args.value("-o")) : fs::path(".");
-    if (!write_level(folder, imported.map_bytes, imported.enemy_bytes, imported.notes, error))
-        return fail("import-tiled", error);
+    if (!writer.write(imported.map_bytes, imported.enemy_bytes, imported.notes, error)) return fail("import-tiled", error);
+    imported.map_bytes = std::string();  // the check reads the files anew
     for (const std::string& note : imported.notes) std::cout << note << "\n";
     std::cout << "Wrote " << (folder / MAP_FILE).string()
               << (imported.enemy_bytes ? " and " + (folder / ENEMY_FILE).string() : std::string()) << "\n";

@@ -25,6 +25,9 @@ inline constexpr const char* OUTSIDE_PICTURE = "outside.png";
 // The largest map and tileset read. A map export-tiled writes takes a few bytes a cell.
 inline constexpr std::size_t MAP_TEXT_LIMIT = std::size_t{64} << 20;
 inline constexpr std::size_t TILESET_TEXT_LIMIT = std::size_t{1} << 20;
+// The deepest nesting of elements (XML) or of arrays and objects (JSON) read; a Tiled map has
+// fewer than ten levels. Deeper input is refused before anything walks it.
+inline constexpr int MAX_NESTING = 100;
 
 enum class MapFormat { tmx, tmj };
 // By the file's extension (.tmx, .tmj or .json); none for anything else.

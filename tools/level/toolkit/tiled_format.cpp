@@ -647,8 +647,15 @@ bool xml_tileset(const XMLElement* tileset, std::uint64_t first_gid, const std::
     return true;
 }
 
+static_assert(MAX_NESTING == TINYXML2_MAX_ELEMENT_DEPTH, "the XML reader refuses at the same depth");
+
 bool parse_xml(std::string_view bytes, const std::string& name, tinyxml2::XMLDocument& document, std::string& error) {
-    if (document.Parse(bytes.data(), bytes.size()) != tinyxml2::XML_SUCCESS) {
+    const tinyxml2::XMLError parsed = document.Parse(bytes.data(), bytes.size());
+    if (parsed == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED) {
+        error = name + " nests elements deeper than " + std::to_string(MAX_NESTING) + " levels, more than a Tiled map has";
+        return false;
+    }
+    if (parsed != tinyxml2::XML_SUCCESS) {
         error = name + " is not XML (line " + std::to_string(document.ErrorLineNum()) + ": " +
                 document.ErrorName() + ")";
         return false;
@@ -772,6 +779,18 @@ bool read_tmx(std::string_view bytes, const std::string& name, const TilesetRead
 
 using Json = nlohmann::json;
 
+// What a value is, for messages: "a string", "a number", ...
+std::string json_kind(const Json& value) {
+    switch (value.type()) {
+        case Json::value_t::string: return "a string";
+        case Json::value_t::array: return "an array";
+        case Json::value_t::object: return "an object";
+        case Json::value_t::boolean: return "true or false";
+        case Json::value_t::null: return "null";
+        default: return "a number";
+    }
+}
+
 std::string json_scalar(const Json& value) {
     if (value.is_string()) return value.get<std::string>();
     if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
@@ -795,6 +814,14 @@ std::string json_text(const Json& owner, const char* key, std::string fallback =
     return json_scalar(*it);
 }
 
+// A value as the file has it, for messages: a string keeps its quotes ("200" is not 200).
+std::string json_shown(const Json& owner, const char* key) {
+    const auto it = owner.find(key);
+    if (it == owner.end()) return "nothing";
+    const std::string text = it->is_string() ? it->dump(-1, ' ', false, Json::error_handler_t::replace) : json_scalar(*it);
+    return encode(text.size() > 40 ? text.substr(0, 40) + "..." : text);
+}
+
 std::optional<std::uint64_t> json_whole(const Json& owner, const char* key, std::optional<std::uint64_t> fallback) {
     const auto it = owner.find(key);
     if (it == owner.end()) return fallback;
@@ -802,9 +829,64 @@ std::optional<std::uint64_t> json_whole(const Json& owner, const char* key, std:
     return it->get<std::uint64_t>();
 }
 
-bool parse_json(std::string_view bytes, const std::string& name, Json& document, std::string& error) {
+// The tile numbers of one top-level layer's "data" array, kept out of the JSON document as they are
+// read: a JSON value takes 16 bytes and more a tile, a number here 4.
+struct LayerData {
+    std::vector<std::uint32_t> gids;
+    std::optional<std::pair<std::size_t, std::string>> bad;  // the first entry that is no tile number
+};
+
+struct TooDeep {};
+
+// `tiles_at_most`: room made for the tiles of a layer at once (a tile takes two bytes of the file
+// at the least), so that its numbers are not copied as they grow.
+bool parse_json(std::string_view bytes, const std::string& name, Json& document, std::string& error,
+                std::vector<LayerData>* layer_data = nullptr, std::size_t tiles_at_most = 0) {
+    // The keys from the top down to what is being read, so that a layer's data is known as such.
+    std::vector<std::string> keys;
+    std::size_t layer = 0;
+    const Json::parser_callback_t watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
+        using Event = Json::parse_event_t;
+        if ((event == Event::object_start || event == Event::array_start) && depth >= MAX_NESTING) throw TooDeep{};
+        if (event == Event::key) {
+            keys.resize(static_cast<std::size_t>(depth) + 1);
+            keys[static_cast<std::size_t>(depth)] = parsed.get<std::string>();
+            return true;
+        }
+        if (!layer_data || keys.size() < 2 || keys[1] != "layers") return true;
+        if (event == Event::object_start && depth == 2) {
+            layer = layer_data->size();
+            layer_data->emplace_back();
+            keys.resize(2);
+        }
+        const bool nested = event == Event::object_start || event == Event::array_start;
+        if ((event != Event::value && !nested) || depth != 4 || keys.size() != 4 || keys[3] != "data" ||
+            layer_data->empty())
+            return true;
+        LayerData& data = (*layer_data)[layer];
+        if (tiles_at_most > 0) {  // the first layer's data only: a map has one tile layer as a rule
+            data.gids.reserve(std::min<std::size_t>(tiles_at_most, CELL_LIMIT));
+            tiles_at_most = 0;
+        }
+        if (nested) {
+            if (!data.bad) data.bad.emplace(data.gids.size(), event == Event::object_start ? "{...}" : "[...]");
+            data.gids.push_back(0);
+            return false;  // skipped whole
+        }
+        if (parsed.is_number_unsigned() && parsed.get<std::uint64_t>() <= 0xFFFFFFFFu) {
+            data.gids.push_back(static_cast<std::uint32_t>(parsed.get<std::uint64_t>()));
+        } else {
+            if (!data.bad) data.bad.emplace(data.gids.size(), parsed.is_string() ? parsed.dump() : json_scalar(parsed));
+            data.gids.push_back(0);
+        }
+        return false;  // not kept in the document
+    };
     try {
-        document = Json::parse(bytes.begin(), bytes.end());
+        document = Json::parse(bytes.begin(), bytes.end(), watch);
+    } catch (const TooDeep&) {
+        error = name + " nests arrays and objects deeper than " + std::to_string(MAX_NESTING) +
+                " levels, more than a Tiled map has";
+        return false;
     } catch (const Json::exception& e) {
         error = name + " is not JSON (" + encode(e.what()) + ")";
         return false;
@@ -835,7 +917,8 @@ bool json_tileset(const Json& tileset, std::uint64_t first_gid, const std::strin
 bool read_tmj(std::string_view bytes, const std::string& name, const TilesetReader& read, TiledMap& out,
               std::string& error) {
     Json map;
-    if (!parse_json(bytes, name, map, error)) return false;
+    std::vector<LayerData> layer_data;
+    if (!parse_json(bytes, name, map, error, &layer_data, bytes.size() / 2)) return false;
     if (json_text(map, "type") != "map") {
         error = name + " is not a Tiled map: its type is '" + encode(json_text(map, "type")) + "', not 'map'";
         return false;
@@ -854,7 +937,7 @@ bool read_tmj(std::string_view bytes, const std::string& name, const TilesetRead
         return false;
     }
     if (!check_size(out, json_whole(map, "width", std::nullopt), json_whole(map, "height", std::nullopt),
-                    encode(json_text(map, "width")), encode(json_text(map, "height")), error))
+                    json_shown(map, "width"), json_shown(map, "height"), error))
         return false;
     out.properties = json_properties_of(map);
 
@@ -874,19 +957,27 @@ bool read_tmj(std::string_view bytes, const std::string& name, const TilesetRead
         }
 
     const Json* layer = nullptr;
+    LayerData* data_of_layer = nullptr;
     const Json* group = nullptr;
     int layers = 0;
-    if (const auto all = map.find("layers"); all != map.end() && all->is_array())
+    if (const auto all = map.find("layers"); all != map.end() && all->is_array()) {
+        std::size_t index = 0;
         for (const Json& l : *all) {
+            LayerData* its_data = l.is_object() && index < layer_data.size() ? &layer_data[index] : nullptr;
+            if (l.is_object()) ++index;
             if (!l.is_object()) continue;
             const std::string type = json_text(l, "type");
             if (type == "tilelayer") {
                 ++layers;
-                if (!layer || json_text(l, "name") == "tiles") layer = &l;
+                if (!layer || json_text(l, "name") == "tiles") {
+                    layer = &l;
+                    data_of_layer = its_data;
+                }
             } else if (type == "objectgroup" && (!group || json_text(l, "name") == "enemies")) {
                 group = &l;
             }
         }
+    }
     if (!layer) {
         error = name + " has no tile layer";
         return false;
@@ -919,18 +1010,33 @@ bool read_tmj(std::string_view bytes, const std::string& name, const TilesetRead
     }
     if (encoding == "base64" && data->is_string()) {
         if (!read_base64(data->get<std::string>(), out, error)) return false;
-    } else if (encoding == "csv" && data->is_array()) {
-        for (const Json& gid : *data)
-            if (!read_gid(gid.is_number_unsigned() ? gid.dump() : gid.is_string() ? gid.dump() : json_scalar(gid),
-                          out.gids.size(), out, out.gids, error))
-                return false;
+    } else if (encoding == "csv" && data->is_array() && data_of_layer) {
+        // Its numbers were taken out as the file was read.
+        if (data_of_layer->bad) {
+            read_gid(data_of_layer->bad->second, data_of_layer->bad->first, out, out.gids, error);
+            return false;
+        }
+        if (data_of_layer->gids.size() > out.width * out.height) {
+            error = name + ": the tile layer holds more than the " + std::to_string(out.width) + "x" +
+                    std::to_string(out.height) + " tiles of the map";
+            return false;
+        }
+        out.gids = std::move(data_of_layer->gids);
+    } else if (encoding == "csv" || encoding == "base64") {
+        error = name + ": the tile layer's data is " + json_kind(*data) + ", where its encoding '" + encoding +
+                "' wants " + (encoding == "csv" ? "an array of tile numbers" : "a string of base64");
+        return false;
     } else {
         error = name + ": the tile layer's encoding '" + encode(encoding) + "' is not read: use CSV";
         return false;
     }
 
     if (group)
-        if (const auto objects = group->find("objects"); objects != group->end() && objects->is_array())
+        if (const auto objects = group->find("objects"); objects != group->end()) {
+            if (!objects->is_array()) {
+                error = name + ": the enemies' layer holds " + json_kind(*objects) + " where its objects are due";
+                return false;
+            }
             for (const Json& object : *objects) {
                 if (!object.is_object()) continue;
                 MapObject o;
@@ -948,6 +1054,7 @@ bool read_tmj(std::string_view bytes, const std::string& name, const TilesetRead
                 o.properties = json_properties_of(object);
                 out.objects.push_back(std::move(o));
             }
+        }
     return true;
 }
 
@@ -1104,6 +1211,10 @@ bool map_bytes_of(const TiledMap& map, std::string& bytes, std::string& error) {
     for (std::size_t r = 0; r < rows.size(); ++r) bytes += to_utf8(rows[r]) + breaks[r];
     // The properties restore bytes the grid cannot hold; they may not add, join or move rows.
     const MapLoadResult again = parse_text_map(bytes, map.name);
+    if (!again.map && !again.error.empty() && again.error.find("too large") != std::string::npos) {
+        error = again.error;  // out of memory, said as such
+        return false;
+    }
     if (!again.map || again.map->rows != rows) {
         error = map.name + ": the map properties line_breaks and other_cells do not fit its tile layer";
         return false;
