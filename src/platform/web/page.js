@@ -20,10 +20,11 @@
     frames: 0,
     firstPicture: null,           // performance.now() when the first picture was drawn
     loopRunning: false,
-    loopEnded: false,
+    ended: false,
     pictures: [null],             // by id: {bitmap, width, height}
     picturesByPath: new Map(),    // path: {id, width, height} or {error}
     sounds: [null],               // by id: AudioBuffer
+    soundPaths: [''],             // by id: its file
     soundsByPath: new Map(),      // path: {id} or {error}
     fonts: [null],                // by id: {family, pixels, ascent, descent}
     fontFaces: new Map(),         // path: {family} or {error}
@@ -41,7 +42,7 @@
 
   // --- Messages ----------------------------------------------------------------------------------
 
-  function showMessage(title, text, lines, actions) {
+  function showMessage(title, text, lines, actions, isError) {
     document.getElementById('message-title').textContent = title;
     document.getElementById('message-text').textContent = text || '';
     document.getElementById('message-lines').textContent = (lines || []).join('\n');
@@ -49,7 +50,8 @@
     where.textContent = '';
     (actions || []).forEach(function (action) { where.appendChild(action); where.appendChild(document.createTextNode(' ')); });
     document.getElementById('message').style.display = 'flex';
-    console.error(title + (text ? ': ' + text : '') + (lines && lines.length ? '\n' + lines.join('\n') : ''));
+    var said = title + (text ? ': ' + text : '') + (lines && lines.length ? '\n' + lines.join('\n') : '');
+    if (isError === false) console.log(said); else console.error(said);
   }
 
   var noticeTimer = 0;
@@ -152,6 +154,7 @@
     return new Promise(function (resolve) {
       decoder.decodeAudioData(copy, function (buffer) {
         page.sounds.push(buffer);
+        page.soundPaths.push(path);
         page.soundsByPath.set(path, {id: page.sounds.length - 1});
         resolve();
       }, function (error) {
@@ -370,7 +373,7 @@
   page.audioState = function () {
     return {
       context: page.audio ? page.audio.state : 'none',
-      music: page.musicSource ? page.sounds.indexOf(page.musicSource.buffer) : 0,
+      track: page.musicSource ? page.soundPaths[page.sounds.indexOf(page.musicSource.buffer)] : '',
       time: page.audio ? page.audio.currentTime : 0,
     };
   };
@@ -467,14 +470,14 @@
 
   page.loopEnded = function () {
     page.loopRunning = false;
-    page.loopEnded = true;
+    page.ended = true;
     document.getElementById('save').style.display = 'none';
     if (document.fullscreenElement) document.exitFullscreen().catch(function () {});
     var actions = [];
     var link = saveRecordingLink();
     if (link) actions.push(link);
     actions.push(reloadButton('Play again'));
-    showMessage('Four Figures has ended', 'Thank you for playing.', page.lines.slice(-3), actions);
+    showMessage('Four Figures has ended', 'Thank you for playing.', page.lines.slice(-3), actions, false);
   };
 
   document.getElementById('save').onclick = function () { page.events.push([3, 0, 0]); };
@@ -487,7 +490,7 @@
   }
 
   window.addEventListener('error', function (event) {
-    if (!page.loopEnded) failed('The page ran into a fault: ' + (event.message || event.error));
+    if (!page.ended) failed('The page ran into a fault: ' + (event.message || event.error));
   });
   window.addEventListener('unhandledrejection', function (event) {
     failed(String(event.reason && event.reason.message || event.reason));
@@ -511,7 +514,7 @@
     onRuntimeInitialized: function () {
       Module.callMain(page.arguments);
       // main has come back without handing the game to the browser's frames: start-up stopped.
-      if (!page.loopRunning && !page.loopEnded) failed('The game stopped while starting.');
+      if (!page.loopRunning && !page.ended) failed('The game stopped while starting.');
       else if (page.recordingPath && page.loopRunning) document.getElementById('save').style.display = 'block';
     },
     onAbort: function (what) {

@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include <sys/stat.h>
+
 #include <cstring>
 #include <new>
 
@@ -19,6 +21,9 @@ void destroy_platform(Platform* p) {
 }  // namespace
 
 PlatformPtr make_platform() {
+    // The virtual file system starts with a mask that leaves new files unreadable, to the page as
+    // well: files the game writes (a recording) are the player's to read, as on the desktop.
+    ::umask(022);
     return PlatformPtr(new Platform, &destroy_platform);
 }
 
