@@ -10,11 +10,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/common/frame_clock.h"
+#include "platform/common/display_pacer.h"
 #include "platform/common/gamepad.h"
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
-#include "platform/web/web_pacing.h"
 
 namespace platform {
 

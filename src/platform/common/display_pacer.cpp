@@ -1,4 +1,4 @@
-#include "platform/web/web_pacing.h"
+#include "platform/common/display_pacer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,18 +18,17 @@ Pacer::Pacer(double interval_seconds, double first_stamp_ms)
     : clock_(settings_for(interval_seconds), ticks(first_stamp_ms)) {}
 
 std::uint64_t Pacer::ticks(double stamp_ms) {
-    return static_cast<std::uint64_t>(std::llround(std::max(0.0, stamp_ms + EARLY_MS) * 1000.0));
+    return static_cast<std::uint64_t>(std::llround(std::max(0.0, stamp_ms) * 1000.0));
 }
 
 int Pacer::advance(double stamp_ms, const std::function<void(int)>& update) {
-    const std::uint64_t now = ticks(stamp_ms);
+    const std::uint64_t now = ticks(stamp_ms + EARLY_MS);
     int run = 0;
+    // After a stall the clock starts its schedule again from now: one update, not the missed ones.
     while (clock_.ticks_to_wait(now) == 0) {
         const FrameStart start = clock_.begin_frame(now);
         update(start.interval_calls);
         ++run;
-        // After a stall the schedule starts again from now: one update, not the missed ones.
-        if (start.resynchronised) break;
     }
     return run;
 }

@@ -1,9 +1,9 @@
 #pragma once
-// The browser calls the game back once a display frame, at whatever rate the display runs (60,
-// 120, 144 Hz...), with the frame's time stamp. The pacer turns those calls into exactly 60
-// updates a second on the shared frame clock: none in a call that comes before the next update
-// is due, several in one that comes late, and a single one after the page was hidden (the browser
-// stops calling back then), never a burst to catch up. Plain logic, tested natively.
+// For a platform whose system calls it back once a display frame, at whatever rate the display
+// runs (60, 120, 144 Hz...), with the frame's time stamp. The pacer turns those calls into exactly
+// 60 updates a second on the shared frame clock: none in a call that comes before the next update
+// is due, several in one that comes late, and a single one after the calls stopped for a while (a
+// hidden window is not called back), never a burst to catch up.
 
 #include <cstdint>
 #include <functional>
