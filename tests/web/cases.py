@@ -202,13 +202,16 @@ def recording(browser):
 
 @case
 def held_arrow_walks(run):
-    """A held Right arrow walks (the recording's lines hold Right), the arrows and the space bar do
-    not scroll the page, and a key held while the page loses focus is let go."""
+    """A held Right arrow walks (the recording's lines hold Right for as long as the page saw the key
+    held), the arrows and the space bar do not scroll the page, and a key held while the page loses
+    focus is let go then."""
     site, browser = with_page(run, query="?record=1")
     try:
         browser.wait_playing()
-        browser.js("window.ffDefaults = []; window.addEventListener('keydown', function (e) {"
-                   " window.ffDefaults.push([e.key, e.defaultPrevented]); });")
+        # What the page saw, on its own clock: each key event, whether it was kept from scrolling.
+        browser.js("window.ffSeen = []; ['keydown', 'keyup', 'blur'].forEach(function (type) {"
+                   " window.addEventListener(type, function (e) {"
+                   " window.ffSeen.push([type, e.key || '', !!e.defaultPrevented, performance.now()]); }); });")
         browser.press(Keys.SPACE)
         time.sleep(0.3)
         browser.key_down(Keys.ARROW_RIGHT)
@@ -221,15 +224,25 @@ def held_arrow_walks(run):
         time.sleep(0.5)
         browser.key_up(Keys.ARROW_LEFT)
         text = recording(browser)
+        seen = browser.js("return window.ffSeen")
+
+        def when(type, key=""):
+            return next(t for kind, k, _, t in seen if kind == type and k == key)
+        right_held = (when("keyup", "ArrowRight") - when("keydown", "ArrowRight")) / 1000
+        left_held = (when("blur") - when("keydown", "ArrowLeft")) / 1000
         spans = [(int(m.group(1)), m.group(2)) for m in re.finditer(r"^(\d+) ([a-z+-]+)", text, re.M)]
         right = sum(frames for frames, keys in spans if keys == "right")
         left = sum(frames for frames, keys in spans if keys == "left")
-        print(f"  held Right for {right} updates, Left for {left}")
-        check(45 <= right <= 75, f"a second of Right held gave {right} updates of Right:\n{text}")
-        check(15 <= left <= 45, f"Left held half a second before the page lost focus gave {left} updates:\n{text}")
-        defaults = browser.js("return window.ffDefaults")
-        check(all(prevented for key, prevented in defaults if key in (" ", "ArrowRight", "ArrowLeft")),
-              f"the page would scroll: {defaults}")
+        print(f"  Right held {right_held:.2f} s: {right} updates; Left held {left_held:.2f} s to the blur, "
+              f"{(when('keyup', 'ArrowLeft') - when('keydown', 'ArrowLeft')) / 1000:.2f} s in all: {left} updates")
+        # A busy machine may drop display frames, never add updates.
+        check(0.5 * right_held * 60 <= right <= right_held * 60 + 3,
+              f"Right held {right_held:.2f} s gave {right} updates of Right:\n{text}")
+        check(0.5 * left_held * 60 <= left <= left_held * 60 + 3,
+              f"Left held {left_held:.2f} s until the page lost focus gave {left} updates:\n{text}")
+        check(all(prevented for kind, key, prevented, _ in seen
+                  if kind == "keydown" and key in (" ", "ArrowRight", "ArrowLeft")),
+              f"the page would scroll: {seen}")
         check(browser.js("return window.scrollY") == 0, "the page scrolled")
         check("Recorded" in "\n".join(browser.lines()), f"the game did not finish its recording: {browser.lines()}")
     finally:
