@@ -142,6 +142,15 @@ def title_matches_desktop(run):
         time.sleep(0.3)
         w, h, pixels = browser.canvas_pixels()
         check((w, h) == (width, height), f"the canvas is {w}x{h}")
+        # The two lines under the title picture, where each is inked: to 2 pixels up and down, and to
+        # 8 along (the browser places glyphs at fractions of a pixel, the desktop at whole ones: the
+        # controls line comes out about 9 pixels wider in 1013).
+        title_height = harness.load_picture(os.path.join(run.native, "images", "intro_image.jpg")).height
+        browser_image = harness.Image(w, h, pixels)
+        for top, bottom in ((title_height + 20, title_height + 53), (title_height + 58, title_height + 95)):
+            ours, theirs = (harness.ink_box(image, 0, top, width, min(height, bottom)) for image in (browser_image, native))
+            check(ours and theirs and all(abs(a - b) <= limit for a, b, limit in zip(ours, theirs, (8, 2, 8, 2))),
+                  f"a line under the title is inked at {ours} in the page and at {theirs} on the desktop")
         mean, far = compare(pixels, native.rgb)
         print(f"  title against the desktop's: mean difference {mean:.2f} of 255, {far * 100:.2f} % of pixels far off")
         if mean > MEAN_TOLERANCE or far > FAR_TOLERANCE:

@@ -256,14 +256,33 @@
     target = screen;
   };
 
-  page.fill = function (r, g, b) {
-    target.fillStyle = 'rgb(' + r + ',' + g + ',' + b + ')';
+  // A fill of the whole screen waits for the next draw: when that is a layer that covers the
+  // screen, the fill would be painted over at once, and a full-screen pass is the costliest
+  // thing the page draws.
+  var pendingFill = null;
+
+  function flushFill() {
+    if (!pendingFill) return;
+    target.fillStyle = pendingFill;
     target.fillRect(0, 0, target.canvas.width, target.canvas.height);
+    pendingFill = null;
+  }
+
+  page.fill = function (r, g, b) {
+    var colour = 'rgb(' + r + ',' + g + ',' + b + ')';
+    if (target !== screen) {
+      target.fillStyle = colour;
+      target.fillRect(0, 0, target.canvas.width, target.canvas.height);
+    } else {
+      pendingFill = colour;
+    }
   };
 
   page.drawPicture = function (id, x, y) {
     var picture = page.pictures[id];
-    if (picture) target.drawImage(picture.bitmap, x, y);
+    if (!picture) return;
+    flushFill();
+    target.drawImage(picture.bitmap, x, y);
   };
 
   page.makeLayer = function (width, height) {
@@ -281,12 +300,19 @@
   };
   page.beginLayer = function (id) {
     if (!layers[id]) return;
+    flushFill();
     target = layers[id];
     page.fill(0, 0, 0);
   };
   page.endLayer = function () { target = screen; };
   page.drawLayer = function (id, x, y) {
-    if (layers[id]) target.drawImage(layers[id].canvas, x, y);
+    var layer = layers[id];
+    if (!layer) return;
+    if (target === screen && x <= 0 && y <= 0 && x + layer.canvas.width >= screen.canvas.width &&
+        y + layer.canvas.height >= screen.canvas.height)
+      pendingFill = null;
+    flushFill();
+    target.drawImage(layer.canvas, x, y);
   };
 
   // --- Text ---------------------------------------------------------------------------------------
@@ -313,6 +339,7 @@
   };
 
   page.drawText = function (id, text, r, g, b, x, y) {
+    flushFill();
     var font = page.fonts[id];
     target.font = font.css;
     target.textBaseline = 'alphabetic';
@@ -447,6 +474,7 @@
   page.loopStarted = function () { page.loopRunning = true; };
 
   page.frameShown = function (stamp, updates) {
+    flushFill();
     page.frames += 1;
     page.updates += updates;
     if (page.firstPicture === null) page.firstPicture = performance.now();
