@@ -259,6 +259,56 @@ def held_arrow_walks(run):
         site.close()
 
 
+LEVEL_FILES = ("textova_mapa.txt", "enemy.txt")
+
+
+def copy_files(site, pairs):
+    for source, name in pairs:
+        os.makedirs(os.path.dirname(site.path(name)), exist_ok=True)
+        with open(source, "rb") as f, open(site.path(name), "wb") as copy:
+            copy.write(f.read())
+
+
+FAKE_PAD = """
+window.ffPad = {id: 'a test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+                buttons: Array.from({length: 17}, function () { return {pressed: false, value: 0}; })};
+navigator.getGamepads = function () { return [window.ffPad]; };
+window.ffPadSet = function (button, down, stick) {
+  if (button >= 0) window.ffPad.buttons[button] = {pressed: down, value: down ? 1 : 0};
+  if (stick !== undefined) window.ffPad.axes[0] = stick;
+  return performance.now();
+};
+"""
+
+
+@case
+def pad_plays(run):
+    """A standard pad plays as on the desktop: Start starts the game, the d-pad and the stick past its
+    dead zone hold Right, the stick inside it does not."""
+    site, browser = with_page(run, query="?record=1", before=FAKE_PAD)
+    try:
+        browser.wait_playing()
+        browser.js("ffPadSet(9, true)")
+        time.sleep(0.2)
+        browser.js("ffPadSet(9, false)")
+        time.sleep(0.3)
+        held = 0.0
+        for button, stick, counts in ((15, None, True), (-1, 0.3, False), (-1, 0.9, True)):
+            began = browser.js(f"return ffPadSet({button}, true{', ' + str(stick) if stick is not None else ''})")
+            time.sleep(0.5)
+            ended = browser.js(f"return ffPadSet({button}, false, 0)")
+            time.sleep(0.2)
+            held += (ended - began) / 1000 if counts else 0
+        text = recording(browser)
+        check(re.search(r"^press enter", text, re.M), f"Start did not press Enter:\n{text}")
+        right = sum(int(m.group(1)) for m in re.finditer(r"^(\d+) right$", text, re.M))
+        print(f"  Right held by the pad for {held:.2f} s: {right} updates")
+        check(0.5 * held * 60 <= right <= held * 60 + 6, f"the pad held Right {held:.2f} s, the game saw {right} updates:\n{text}")
+    finally:
+        browser.close()
+        site.close()
+
+
 def native_win_lines(run):
     """The desktop game's lines for the winning run, to the end of the replay."""
     session = run.native_session("win")
@@ -279,9 +329,10 @@ def winning_run_wins(run):
     check(any(line.endswith("player unlocked!") for line in expected), f"the desktop game did not win: {expected}")
 
     def prepare(site):
-        with open(WIN, "rb") as source, open(site.path("win.txt"), "wb") as copy:
-            copy.write(source.read())
-    site, browser = with_page(run, query="?replay=win.txt&speed=16", prepare=prepare)
+        # The level comes from a folder named in the address: the desktop's own level files.
+        copy_files(site, [(WIN, "win.txt")] + [(os.path.join(run.native, name), "shipped/" + name)
+                                                for name in LEVEL_FILES])
+    site, browser = with_page(run, query="?replay=win.txt&speed=16&level=shipped/", prepare=prepare)
     try:
         browser.wait_line(REPLAY_ENDED, 240)
         lines = browser.lines()
@@ -320,6 +371,9 @@ def broken_data_is_said(run):
          r"Could not load the character picture images/\S+: No such file or directory"),
         ("a picture that is not one", {"prepare": spoil_character("spoiled")},
          r"Could not load the character picture images/\S+: the browser cannot decode it as a picture"),
+        ("a level folder without its map", {"query": "?level=mine/", "prepare": lambda site: copy_files(
+            site, [(os.path.join(run.native, "enemy.txt"), "mine/enemy.txt")])},
+         r"Could not load the level: .*/level/textova_mapa\.txt: No such file or directory"),
         ("no WebAssembly", {"before": "delete window.WebAssembly;"}, r"This browser has no WebAssembly"),
         ("no Web Audio", {"before": "delete window.AudioContext; delete window.webkitAudioContext;"},
          r"This browser has no Web Audio"),
@@ -331,7 +385,7 @@ def broken_data_is_said(run):
             check(re.search(pattern, shown), f"for {what} the page says {shown!r}, not /{pattern}/")
             check(browser.js("return getComputedStyle(document.getElementById('message')).display") == "flex",
                   f"the message for {what} is not shown")
-            print(f"  {what}: {shown.splitlines()[0]!r}")
+            print(f"  {what}: {re.search(pattern, shown).group(0)!r}")
         finally:
             browser.close()
             site.close()
