@@ -95,16 +95,16 @@ def bench_browser(site_folder, width, height):
 
 
 def first_pictures(site_folder, width, height, loads):
-    """Milliseconds from opening the page (navigation start) to its first picture, each load in a
-    fresh browser (nothing cached)."""
+    """Milliseconds from opening the page (navigation start) to its files fetched and decoded and to
+    its first picture, each load in a fresh browser (nothing cached)."""
     times = []
     for _ in range(loads):
         site = Site(site_folder)
         browser = Browser(width, height)
         try:
             browser.open(site.url)
-            times.append(wait_until("the first picture", lambda: browser.js("return window.fourFigures.firstPicture"),
-                                    60))
+            wait_until("the first picture", lambda: browser.js("return window.fourFigures.firstPicture"), 60)
+            times.append(browser.js("return [window.fourFigures.ready, window.fourFigures.firstPicture]"))
         finally:
             browser.close()
             site.close()
@@ -141,8 +141,10 @@ def main():
 
     print(f"page: {page_bytes(options.site)} bytes in {options.site}")
     loads = first_pictures(options.site, options.width, options.height, options.loads)
-    print(f"page at {size}: opening to the first picture {statistics.median(loads):.0f} ms "
-          f"(median of {len(loads)}: {', '.join(f'{t:.0f}' for t in loads)})")
+    firsts = [first for _, first in loads]
+    print(f"page at {size}: opening to the first picture {statistics.median(firsts):.0f} ms, of which fetching "
+          f"and decoding the files {statistics.median(ready for ready, _ in loads):.0f} ms "
+          f"(median of {len(loads)}: {', '.join(f'{t:.0f}' for t in firsts)})")
     web = bench_browser(options.site, options.width, options.height)
     print(f"page at {size}, the winning run ({web['frames']} frames): {web['cpu_ms_per_update']:.2f} ms of the "
           f"browser's processor time an update, {web['updates_per_second']:.2f} updates a second")

@@ -19,6 +19,7 @@
     updates: 0,
     frames: 0,
     firstPicture: null,           // performance.now() when the first picture was drawn
+    ready: null,                  // and when every file was fetched and decoded
     loopRunning: false,
     ended: false,
     pictures: [null],             // by id: {bitmap, width, height}
@@ -201,6 +202,7 @@
         });
       }));
     }).then(function () {
+      page.ready = performance.now();
       Module.FS.mkdirTree('/home/player');
       var fetches = [];
       var level = params.get('level');

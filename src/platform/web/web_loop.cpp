@@ -76,7 +76,6 @@ bool handle_input(Platform& p) {
 }
 
 void end_loop(Platform& p) {
-    p.loop_running = false;
     // The game does not come back from its frame loop here: what it would do once the loop ends
     // (finishing a recording) is its last words.
     if (std::function<void()> words = std::move(p.last_words)) words();
@@ -93,7 +92,6 @@ EM_BOOL frame(double stamp_ms, void* user) {
     const int updates = p.pacer->advance(stamp_ms, [&p](int interval_calls) {
         for (int call = 0; call < interval_calls; ++call) p.hooks.interval();
         if (p.hooks.update) p.hooks.update();
-        ++p.updates;
     });
     // A display frame with no update due keeps the picture it has.
     if (updates > 0) {
@@ -125,7 +123,6 @@ void script_held_keys(Platform& p, std::optional<HeldKeys> held) {
 
 void run_frame_loop(Platform& p, const Hooks& hooks) {
     p.hooks = hooks;
-    p.loop_running = true;
     ff_web_loop_started();
     emscripten_request_animation_frame_loop(frame, &p);
     emscripten_unwind_to_js_event_loop();

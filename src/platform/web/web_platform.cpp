@@ -88,10 +88,8 @@ std::optional<Size> display_size(Platform&, std::string& error) {
     return size;
 }
 
-bool open_window(Platform& p, Size size, std::string&) {
+bool open_window(Platform&, Size size, std::string&) {
     ff_web_open_canvas(size.width, size.height);
-    p.size = size;
-    p.canvas_open = true;
     return true;
 }
 

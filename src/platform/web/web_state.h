@@ -1,10 +1,8 @@
 #pragma once
-// The browser platform's own state. The page (index.html and web_library.js) decodes every
-// picture, sound and the font before the game starts, so everything here answers at once.
+// The browser platform's own state. The page (page.js) decodes every picture, sound and the font
+// before the game starts, so everything here answers at once.
 
-#include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -23,13 +21,11 @@ inline std::string absolute(const std::string& path) {
 }
 
 struct Platform {
-    Size size;                // the canvas, in device pixels
-    bool canvas_open = false;
     std::string picture_root;
     std::string icon_path;
 
-    // Pictures by name: the page's id for it (0: it cannot be drawn), its size, and whether its
-    // failure was said already.
+    // Pictures by name: the page's id for it and its size. One that cannot be drawn stays with id
+    // 0, so that its failure is said once.
     struct Picture {
         int id = 0;
         Size size;
@@ -43,11 +39,9 @@ struct Platform {
     std::optional<HeldKeys> scripted_held;
     std::vector<PadState> pads;  // by the browser's pad index
 
-    Hooks hooks;  // kept here: the browser calls the loop back long after run_frame_loop returned to it
+    Hooks hooks;  // a copy: the browser calls the loop back after run_frame_loop has left to the page
     std::optional<Pacer> pacer;
     std::function<void()> last_words;
-    bool loop_running = false;
-    std::uint64_t updates = 0;
 };
 
 }  // namespace platform
