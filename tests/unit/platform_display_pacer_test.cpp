@@ -17,7 +17,7 @@ struct Tally {
 
 // Display frames at `hertz` from `start_ms` for `seconds`, each stamp off the ideal by up to
 // `jitter_ms` either way (a fixed pseudo-random sequence). The pacer was made at the first.
-void display(Pacer& pacer, Tally& tally, double hertz, double start_ms, double seconds, double jitter_ms = 0.4) {
+void show_frames(Pacer& pacer, Tally& tally, double hertz, double start_ms, double seconds, double jitter_ms = 0.4) {
     std::uint32_t seed = 12345;
     const int frames = static_cast<int>(seconds * hertz);
     for (int frame = 0; frame < frames; ++frame) {
@@ -40,7 +40,7 @@ TEST(DisplayPacer, SixtyUpdatesASecondAtAnyRefreshRate) {
         SCOPED_TRACE(c.hertz);
         Pacer pacer(0.125, 1000.0);
         Tally tally;
-        display(pacer, tally, c.hertz, 1000.0, 10.0);
+        show_frames(pacer, tally, c.hertz, 1000.0, 10.0);
         EXPECT_NEAR(tally.updates, 600, 1);
         EXPECT_NEAR(tally.interval_calls, 80, 1);
         int most = 0;
@@ -52,18 +52,18 @@ TEST(DisplayPacer, SixtyUpdatesASecondAtAnyRefreshRate) {
 TEST(DisplayPacer, JitterAt60HzNeverSkipsAFrameToDoubleTheNext) {
     Pacer pacer(0.125, 0.0);
     Tally tally;
-    display(pacer, tally, 60, 0.0, 5.0, 1.5);
+    show_frames(pacer, tally, 60, 0.0, 5.0, 1.5);
     for (std::size_t call = 0; call < tally.per_call.size(); ++call) ASSERT_EQ(tally.per_call[call], 1) << call;
 }
 
 TEST(DisplayPacer, OneUpdateAfterTheCallsStopped) {
     Pacer pacer(0.125, 0.0);
     Tally before;
-    display(pacer, before, 60, 0.0, 2.0);
+    show_frames(pacer, before, 60, 0.0, 2.0);
     // Hidden for five seconds: the first frame back runs one update and one interval call, and the
     // pace goes on from there.
     Tally after;
-    display(pacer, after, 60, 7000.0, 2.0);
+    show_frames(pacer, after, 60, 7000.0, 2.0);
     EXPECT_EQ(after.per_call.front(), 1);
     EXPECT_NEAR(after.updates, 120, 1);
     EXPECT_NEAR(after.interval_calls, 16, 1);
@@ -72,7 +72,7 @@ TEST(DisplayPacer, OneUpdateAfterTheCallsStopped) {
 TEST(DisplayPacer, NoIntervalCallsWithoutAnInterval) {
     Pacer pacer(0, 0.0);
     Tally tally;
-    display(pacer, tally, 60, 0.0, 2.0);
+    show_frames(pacer, tally, 60, 0.0, 2.0);
     EXPECT_EQ(tally.interval_calls, 0);
     EXPECT_NEAR(tally.updates, 120, 1);
 }

@@ -209,6 +209,55 @@ def recording(browser):
     return browser.js("return new TextDecoder().decode(Module.FS.readFile(window.fourFigures.recordingPath))")
 
 
+# The display's frames in virtual time: each comes as soon as the page is free, stamped as a display
+# of `hz` would stamp it, so the count of updates depends on the stamps alone, however busy the
+# machine is. `ffDisplay.skip` seconds are left out once, as a hidden page gets no frames.
+VIRTUAL_DISPLAY = """
+window.ffDisplay = {hz: %s, frames: 0, stamp: 0, skip: 0};
+window.requestAnimationFrame = function (callback) {
+  return setTimeout(function () {
+    var d = window.ffDisplay;
+    d.frames += 1;
+    d.stamp = 1000 + d.frames * 1000 / d.hz + d.skip * 1000;
+    callback(d.stamp);
+  }, 0);
+};
+window.cancelAnimationFrame = clearTimeout;
+"""
+
+
+@case
+def sixty_updates_at_any_rate(run):
+    """Displays of 30 to 144 frames a second all get exactly 60 updates a second, and a page hidden for
+    a while takes up its pace again with one update, not a burst to catch up."""
+    for hz in (144, 120, 60, 30):
+        site, browser = with_page(run, before=VIRTUAL_DISPLAY % hz)
+        try:
+            browser.wait_playing()
+
+            def at():
+                return browser.js("return [window.ffDisplay.stamp, window.fourFigures.updates]")
+            first_stamp, first_updates = at()
+            wait_until("three seconds of display frames", lambda: at()[0] >= first_stamp + 3000, 30)
+            stamp, updates = at()
+            seconds, counted = (stamp - first_stamp) / 1000, updates - first_updates
+            check(abs(counted - seconds * 60) <= 1.5,
+                  f"at {hz} Hz, {seconds:.2f} s of frames gave {counted} updates, not {seconds * 60:.0f}")
+            if hz == 144:
+                before = browser.js("var seen = [window.ffDisplay.stamp, window.fourFigures.updates];"
+                                    "window.ffDisplay.skip = 5; return seen")
+                wait_until("frames after the gap", lambda: at()[0] >= before[0] + 5000 + 1000, 30)
+                stamp, updates = at()
+                after_gap = (stamp - before[0] - 5000) / 1000 * 60
+                check(updates - before[1] <= after_gap + 2,
+                      f"after 5 s hidden the game ran {updates - before[1]} updates in {after_gap / 60:.2f} s of frames")
+                print(f"  after 5 s hidden: {updates - before[1]} updates in the next {after_gap / 60:.2f} s")
+            print(f"  {hz} Hz: {counted} updates in {seconds:.2f} s")
+        finally:
+            browser.close()
+            site.close()
+
+
 @case
 def held_arrow_walks(run):
     """A held Right arrow walks (the recording's lines hold Right for as long as the page saw the key
