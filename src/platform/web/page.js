@@ -10,7 +10,7 @@
 (function () {
   var DATA = 'data/';            // the game's folder, beside the page
   var GAME_FOLDER = '/game';     // where the game finds it
-  var FETCHED_LIMIT = 64 << 20;  // the largest replay or level file fetched for the game
+  var FETCHED_LIMIT = 64 << 20;  // the largest file fetched for the game
 
   var page = {
     lines: [],
@@ -27,7 +27,7 @@
     sounds: [null],               // by id: AudioBuffer
     soundPaths: [''],             // by id: its file
     soundsByPath: new Map(),      // path: {id} or {error}
-    fonts: [null],                // by id: {family, pixels, ascent, descent}
+    fonts: [null],                // by id: {css, ascent, descent}
     fontFaces: new Map(),         // path: {family} or {error}
     audio: null,                  // the AudioContext, made on the first key or click
     musicId: 0,                   // the track the game wants looped
