@@ -2,11 +2,12 @@
 # The whole test run: installs what is missing, builds, and runs every test level:
 # unit, replay, level check, the level tools and the solver, soak, art and sound checks, the SDL
 # platform in a private Xvfb and the end-to-end suite (release build with warnings as errors), the
-# Debian package, the unit and replay tests again under ASan + UBSan, and each fuzzer briefly.
+# Debian package, the unit and replay tests again under ASan + UBSan, each fuzzer briefly, and the
+# browser version in a headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/deps.sh
-ff_install_deps "${FF_BUILD_PACKAGES[@]}" "${FF_TEST_PACKAGES[@]}"
+ff_install_deps "${FF_BUILD_PACKAGES[@]}" "${FF_TEST_PACKAGES[@]}" "${FF_WEB_PACKAGES[@]}" "${FF_WEB_TEST_PACKAGES[@]}"
 
 jobs=$(nproc)
 failed=()
@@ -36,6 +37,16 @@ package_log=build/package-test.log
 scripts/package_test.sh build/ci >"$package_log" 2>&1 &
 package=$!
 
+# The browser version is built from the ci build's data and tested beside its desktop game; it
+# runs beside the ci suites too.
+web_build_log=build/web-build.log
+web_log=build/web-test.log
+(
+  FF_JOBS=4 scripts/build_web.sh build/ci >"$web_build_log" 2>&1 || exit 2
+  /usr/bin/python3 tests/web/cases.py --site build/web/site --native build/ci/game --work build/web-work || exit 1
+) >"$web_log" 2>&1 &
+web=$!
+
 ctest --preset ci -j "$jobs" || failed+=("tests")
 
 echo "== Unit and replay tests under AddressSanitizer and UndefinedBehaviorSanitizer"
@@ -60,6 +71,12 @@ fi
 echo "== The Debian package: build, install, start, remove"
 wait "$package" || failed+=("package")
 cat "$package_log"
+
+echo "== The browser version in headless Chromium"
+if wait "$web"; then status=0; else status=$?; fi
+[ "$status" -eq 2 ] && cat "$web_build_log"
+cat "$web_log"
+[ "$status" -eq 0 ] || failed+=("browser")
 
 if [ ${#failed[@]} -gt 0 ]; then
   echo "FAILED: ${failed[*]}"

@@ -7,6 +7,9 @@ FF_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libx11-dev libsdl2-dev libsd
 FF_TEST_PACKAGES=(libgtest-dev libgmock-dev libbenchmark-dev xvfb xdotool x11-apps x11-xserver-utils
   sox libsox-fmt-all vorbis-tools clang libclang-rt-14-dev valgrind appstream dpkg-dev file
   python3 tiled)
+# The browser version (./play.sh --web), and the browser it is tested in.
+FF_WEB_PACKAGES=(emscripten node-acorn python3)
+FF_WEB_TEST_PACKAGES=(chromium chromium-driver python3-selenium)
 
 ff_install_deps() {
   local missing=()

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,11 @@ namespace platform {
 
 // Defined by each implementation; the game only holds it by reference.
 struct Platform;
+
+// The machine the game runs on, made once by main; destroying it shuts down what it started.
+// Each platform a program can start on defines it (the recording platform is made by its tests).
+using PlatformPtr = std::unique_ptr<Platform, void (*)(Platform*)>;
+PlatformPtr make_platform();
 
 struct Color {
     std::uint8_t r = 0, g = 0, b = 0;

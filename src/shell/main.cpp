@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_platform.h"
+#include "platform/platform.h"
 #include "shell/recorded_run.h"
 #include "state/game_state.h"
 
 int main(int argc, char** argv) {
-    auto machine = platform::make_sdl_platform();
+    auto machine = platform::make_platform();
     GameState state;
     state.io = machine.get();
     try {

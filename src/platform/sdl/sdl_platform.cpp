@@ -57,6 +57,10 @@ SdlPlatformPtr make_sdl_platform() {
     return SdlPlatformPtr(new Platform, &destroy_platform);
 }
 
+PlatformPtr make_platform() {
+    return make_sdl_platform();
+}
+
 std::string application_folder(Platform&) {
     char* base = SDL_GetBasePath();
     if (!base) return {};

@@ -3,24 +3,13 @@
 
 #include <algorithm>
 
+#include "platform/common/font_size.h"
 #include "platform/posix/posix.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
 
 namespace {
-
-// The point size behind a requested size. Measured with FreeSansBold: at 30 points the controls
-// line of the title screen is 1017 pixels wide, leaving 130 pixels each side on a 1280-pixel
-// screen (40 points would be 1374), and its lines, 30 pixels apart, do not touch; the small font
-// is about half of it.
-int point_size_for(int requested_size) {
-    switch (requested_size) {
-        case 40: return 30;
-        case 20: return 16;
-        default: return std::max(1, (requested_size * 4 + 2) / 5);
-    }
-}
 
 TTF_Font* font_of(const sdl::TextRoom& p, Font font) {
     if (font.id < 1 || static_cast<std::size_t>(font.id) > p.fonts.size()) return nullptr;

@@ -1,0 +1,15 @@
+# Copies the desktop build's game folder into the page's data/, without the programs and the
+# desktop's baked title pixels, and writes data/files.txt, the list the page fetches.
+file(REMOVE_RECURSE "${TO}")
+file(GLOB_RECURSE files RELATIVE "${FROM}" "${FROM}/*")
+list(SORT files)
+set(list "# The game's files, fetched by page.js into the game's folder\n")
+foreach(name IN LISTS files)
+  if(name MATCHES "^four-figures" OR name MATCHES "\\.pixels$")
+    continue()
+  endif()
+  get_filename_component(folder "${name}" DIRECTORY)
+  file(COPY "${FROM}/${name}" DESTINATION "${TO}/${folder}")
+  string(APPEND list "${name}\n")
+endforeach()
+file(WRITE "${TO}/files.txt" "${list}")
