@@ -58,6 +58,11 @@ bool load_music(Platform& p, const std::string& path, std::string& error) {
     return find_sound(p, path, TRACK_FILE_LIMIT, error) != 0;
 }
 
+// The page has decoded every track already, so a track that can be played is one it holds.
+bool check_music(Platform& p, const std::string& path, std::string& reason) {
+    return find_sound(p, path, TRACK_FILE_LIMIT, reason) != 0;
+}
+
 void play_music(Platform& p, const std::string& path) {
     std::string error;
     const int id = find_sound(p, path, TRACK_FILE_LIMIT, error);
