@@ -326,6 +326,29 @@ INSTANTIATE_TEST_SUITE_P(
                    "Proof: the exact search"}),
     name_of<Unwinnable>);
 
+// A fall of 140 rows past two pedestals side by side: so fast there that they are touched
+// together in one frame only, and only two presses in that frame serve both.
+std::vector<std::string> long_fall_past_two_pedestals() {
+    std::vector<std::string> rows{"XXXXXXXXXXXXX", "XS VBNMQW   X"};
+    rows.insert(rows.end(), 141, "XXXXXXXXXX  X");
+    rows.push_back("XXXXXXXXXXRYX");
+    rows.insert(rows.end(), 5, "XXXXXXXXXX  X");  // too deep to jump back up from
+    rows.push_back("XXXXXXXXXXXXX");
+    return rows;
+}
+
+TEST(SolverPresses, ServesTwoPedestalsInTheOneFrameAFallTouchesThem) {
+    LevelFolder folder(long_fall_past_two_pedestals(), "");
+    const solver::Result result = solver::solve(folder.path);
+    ASSERT_TRUE(result.won) << report_of(result);
+    EXPECT_EQ(solver::verify_run(folder.path, result.script), "");
+    const replay::Timeline timeline = replay::lay_out(result.script);
+    bool two_in_a_frame = false;
+    for (std::size_t i = 1; i < timeline.presses.size(); ++i)
+        two_in_a_frame = two_in_a_frame || timeline.presses[i].first == timeline.presses[i - 1].first;
+    EXPECT_TRUE(two_in_a_frame);
+}
+
 TEST(SolverVerify, ARunThatDoesNotWinIsRejected) {
     LevelFolder folder(KEY_DOOR_SLIME, SLIME);
     const replay::ReadResult read = replay::read_script("press space\n200 right\n");

@@ -1,6 +1,7 @@
 #include "solver.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -106,17 +107,26 @@ bool same_play(char32_t a, char32_t b) {
            (is_coin(a) && is_coin(b));
 }
 
+std::string at_cell(CellPos cell);
+
 // --- Moves -----------------------------------------------------------------------------------
 
-// One move: optionally a space press, then keys held for a few frames.
+// The most presses of the space bar one move delivers before its first frame. The game acts on
+// every press a frame brings, one use target each (a press that finds none changes nothing, and
+// so do all after it), so a move needs as many presses as there are targets beside the
+// character; a place with more than this is noted as left out of any proof.
+constexpr int MAX_PRESSES = 7;
+
+// One move: a few presses of the space bar, then keys held for a few frames.
 struct Move {
-    bool up = false, left = false, right = false, space = false;
+    bool up = false, left = false, right = false;
+    int presses = 0;
     int frames = 1;
     std::uint16_t code() const {
-        return static_cast<std::uint16_t>(up | left << 1 | right << 2 | space << 3 | frames << 4);
+        return static_cast<std::uint16_t>(up | left << 1 | right << 2 | presses << 3 | frames << 6);
     }
     static Move of(std::uint16_t code) {
-        return {(code & 1) != 0, (code & 2) != 0, (code & 4) != 0, (code & 8) != 0, code >> 4};
+        return {(code & 1) != 0, (code & 2) != 0, (code & 4) != 0, (code >> 3) & 7, code >> 6};
     }
 };
 
@@ -124,8 +134,9 @@ struct Move {
 // every three frames, then every frame.
 constexpr int COARSE_AIR_FRAMES = 3;
 constexpr int FINE_AIR_FRAMES = 1;
-// The longest wait a move can hold (the frame count of a move has 12 bits).
-constexpr int MAX_WAIT_FRAMES = 4000;
+// The longest wait a move can hold (the frame count of a move has 10 bits); a longer one is
+// several moves.
+constexpr int MAX_WAIT_FRAMES = 1000;
 // Frames of the victory screen at the end of a run.
 constexpr long VICTORY_FRAMES = 30;
 // Invincibility that outlasts any frame: in the over-approximation nothing hurts unless chosen.
@@ -252,12 +263,14 @@ enum class Mode {
     exact,
 };
 
-// A move; whether the over-approximation takes a hit at its start; and for its presses, which
-// inventory flags the press may see (all of them in the other searches).
+// A move; whether the over-approximation takes a hit at its start; and for each of its presses,
+// which inventory flags the press may see (all of them in the other searches).
+constexpr std::uint16_t SEES_ALL = 0xFFFF;
 struct Try {
     Move move;
     bool hit = false;
-    std::uint16_t visible = 0xFFFF;
+    std::array<std::uint16_t, MAX_PRESSES> visible{SEES_ALL, SEES_ALL, SEES_ALL, SEES_ALL,
+                                                   SEES_ALL, SEES_ALL, SEES_ALL};
 };
 
 // What one search found.
@@ -266,6 +279,7 @@ struct Outcome {
     bool victory = false;         // some state reached the victory screen
     bool exhausted = false;       // every state the search could reach was explored
     std::vector<char> touchable;  // relaxed: enemies whose patrol some state could touch
+    std::string left_out;         // inputs the search did not try (then exploring all is no proof)
 };
 
 class Search {
@@ -302,6 +316,7 @@ private:
     void offer(std::uint64_t key, Node child);
     void offer_pending();
     std::vector<int> use_targets_near(const Node& node) const;
+    std::vector<std::vector<std::uint16_t>> press_sequences(const std::vector<int>& near, const Node& node);
     bool enemy_near(const Enemy& enemy, const Node& node) const;
     int frames_to_enemy_step(const Node& node);
     void find_patrol_reach();
@@ -344,7 +359,7 @@ private:
     Nodes nodes_;
     Seen seen_;
     std::vector<std::pair<std::uint64_t, Node>> pending_;  // children not offered yet
-    Try tries_[64];  // the moves of one expansion: made once, not for every state
+    std::vector<Try> tries_;  // the moves of one expansion: the vector is made once, not for every state
     std::priority_queue<std::pair<std::uint64_t, std::int32_t>, std::vector<std::pair<std::uint64_t, std::int32_t>>,
                         std::greater<>>
         open_;
@@ -352,6 +367,7 @@ private:
     std::vector<std::uint8_t> touched_;  // cells under its touch corners
     std::size_t grid_cols_ = 0;
     std::int32_t won_ = -1;
+    std::string left_out_;  // inputs no move of this search delivers, when there are any
 };
 
 void Search::find_goals() {
@@ -924,6 +940,58 @@ std::vector<int> Search::use_targets_near(const Node& node) const {
     return near;
 }
 
+// The presses one move may deliver beside the goals `near`: one to as many as there are goals,
+// each seeing every flag. The over-approximation takes a run that holds more as one that holds
+// less; so that it can still do all the other could, each of its presses sees only the key or the
+// gem of one goal beside it (none, for the lever) and acts as that run's would: one sequence for
+// each order in which distinct goals may be served, opened or pulled.
+std::vector<std::vector<std::uint16_t>> Search::press_sequences(const std::vector<int>& near, const Node& node) {
+    // Beyond this many sequences a place is left out of the proof rather than slow every search.
+    constexpr std::size_t MOST_SEQUENCES = 256;
+    std::vector<std::vector<std::uint16_t>> sequences;
+    const std::size_t longest = std::min<std::size_t>(near.size(), MAX_PRESSES);
+    bool cut = near.size() > longest;
+    if (mode_ != Mode::relaxed) {
+        for (std::size_t k = 1; k <= longest; ++k) sequences.emplace_back(k, SEES_ALL);
+    } else {
+        std::vector<std::uint16_t> view_of;
+        for (int g : near) {
+            const Goal& goal = goals_[static_cast<std::size_t>(g)];
+            Goal::Kind kind;
+            int colour = 0;
+            std::uint16_t view = 0;
+            if (classify(goal.tile, kind, colour))
+                view = static_cast<std::uint16_t>(1u << ((kind == Goal::Kind::door ? KEY_FLAG : GEM_FLAG) + colour));
+            view_of.push_back(view);
+        }
+        std::vector<std::uint16_t> views;
+        std::vector<char> used(near.size(), 0);
+        const auto extend = [&](const auto& self) -> void {
+            for (std::size_t g = 0; g < near.size(); ++g) {
+                if (used[g]) continue;
+                if (sequences.size() >= MOST_SEQUENCES) {
+                    cut = true;
+                    return;
+                }
+                views.push_back(view_of[g]);
+                if (std::find(sequences.begin(), sequences.end(), views) == sequences.end()) sequences.push_back(views);
+                used[g] = 1;
+                if (views.size() < longest) self(self);
+                used[g] = 0;
+                views.pop_back();
+            }
+        };
+        extend(extend);
+    }
+    if (cut && left_out_.empty()) {
+        const double x = node.camera_x + s_.character.x, y = node.camera_y + s_.character.y;
+        left_out_ = "the presses on all " + std::to_string(near.size()) + " use targets beside " +
+                    at_cell({static_cast<int>(cell_index(y)), static_cast<int>(cell_index(x))}) +
+                    " in one frame were not tried";
+    }
+    return sequences;
+}
+
 replay::Script Search::script_to(std::int32_t index) const {
     std::vector<Move> moves;
     for (std::int32_t i = index; i >= 0 && nodes_[static_cast<std::size_t>(i)].parent >= 0;
@@ -952,7 +1020,7 @@ replay::Script Search::script_to(std::int32_t index) const {
     };
     press(platform::Key::space);  // leave the title screen
     for (const Move& move : moves) {
-        if (move.space) press(platform::Key::space);
+        for (int p = 0; p < move.presses; ++p) press(platform::Key::space);
         hold({move.up, move.left, move.right}, move.frames);
     }
     // A few frames of the victory screen, so that a replay shows it.
@@ -1002,59 +1070,46 @@ Outcome Search::run() {
         if (parent.superseded) continue;
         const double parent_x = parent.camera_x + s_.character.x, parent_y = parent.camera_y + s_.character.y;
 
-        Try* const moves = tries_;
-        int count = 0;
+        std::vector<Try>& moves = tries_;
+        moves.clear();
         const int air = complete ? 1 : air_frames_;
         for (bool up : {false, true}) {
             if (up && !parent.on_ground) break;  // Up in the air: tried below where a frame lands
-            moves[count++] = {{up, false, false, false, parent.on_ground ? 1 : air}};
-            moves[count++] = {{up, true, false, false, parent.on_ground ? 1 : air}};
-            moves[count++] = {{up, false, true, false, parent.on_ground ? 1 : air}};
+            moves.push_back({{up, false, false, 0, parent.on_ground ? 1 : air}});
+            moves.push_back({{up, true, false, 0, parent.on_ground ? 1 : air}});
+            moves.push_back({{up, false, true, 0, parent.on_ground ? 1 : air}});
         }
         if (!complete && parent.on_ground) {
             // Standing still until an enemy that matters moves: without it waiting would never
             // pass the merging, which sees the same place and the same enemies frame after frame.
             if (const int wait = frames_to_enemy_step(parent); wait > 1)
-                moves[count++] = {{false, false, false, false, wait}};
+                moves.push_back({{false, false, false, 0, wait}});
         }
         if (const std::vector<int> near = use_targets_near(parent); !near.empty()) {
+            const std::vector<std::vector<std::uint16_t>> presses = press_sequences(near, parent);
             if (!complete) {
-                moves[count++] = {{false, false, false, true, 1}};
+                // The quick searches press standing still.
+                for (const auto& views : presses)
+                    moves.push_back({{false, false, false, static_cast<int>(views.size()), 1}});
             } else {
-                // The over-approximation takes a run that holds more as one that holds less; so
-                // that it can still do all the other could, a press may see only the key or the
-                // gem of one goal beside it (or none, for the lever), and act as that run's would.
-                std::vector<std::uint16_t> views;
-                if (mode_ == Mode::relaxed) {
-                    for (int g : near) {
-                        const Goal& goal = goals_[static_cast<std::size_t>(g)];
-                        Goal::Kind kind;
-                        int colour = 0;
-                        std::uint16_t view = 0;
-                        if (classify(goal.tile, kind, colour))
-                            view = static_cast<std::uint16_t>(
-                                1u << ((kind == Goal::Kind::door ? KEY_FLAG : GEM_FLAG) + colour));
-                        if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
-                    }
-                } else {
-                    views.push_back(0xFFFF);
-                }
-                for (int m = 0, plain = count; m < plain; ++m)
-                    for (const std::uint16_t view : views) {
-                        moves[count] = moves[m];
-                        moves[count].move.space = true;
-                        moves[count++].visible = view;
+                for (std::size_t m = 0, plain = moves.size(); m < plain; ++m)
+                    for (const auto& views : presses) {
+                        Try pressing = moves[m];
+                        pressing.move.presses = static_cast<int>(views.size());
+                        std::copy(views.begin(), views.end(), pressing.visible.begin());
+                        moves.push_back(pressing);
                     }
             }
         }
         if (mode_ == Mode::relaxed && may_be_hit(parent_x, parent_y) && !limits_.no_hits) {
-            for (int m = 0, plain = count; m < plain; ++m) {
-                moves[count] = moves[m];
-                moves[count++].hit = true;
+            for (std::size_t m = 0, plain = moves.size(); m < plain; ++m) {
+                Try hurt = moves[m];
+                hurt.hit = true;
+                moves.push_back(hurt);
             }
         }
 
-        for (int m = 0; m < count && (won_ < 0 || !stop_at_victory_); ++m) {
+        for (std::size_t m = 0; m < moves.size() && (won_ < 0 || !stop_at_victory_); ++m) {
             const Move move = moves[m].move;
             const bool hit = moves[m].hit;
             for (bool up_on_landing : {false, true}) {
@@ -1062,12 +1117,15 @@ Outcome Search::run() {
                 restore(parent);
                 ++result.expansions;
                 const std::uint16_t flags_before = changes_[parent.change].flags;
-                bool touched = move.space;  // something may have changed a cell
-                if (move.space && moves[m].visible == 0xFFFF) {
-                    on_key_down(s_, platform::Key::space);
-                } else if (move.space) {
+                bool touched = move.presses > 0;  // something may have changed a cell
+                for (int p = 0; p < move.presses; ++p) {
+                    const std::uint16_t visible = moves[m].visible[static_cast<std::size_t>(p)];
+                    if (visible == SEES_ALL) {
+                        on_key_down(s_, platform::Key::space);
+                        continue;
+                    }
                     // Only what a press took or gave changes the flags hidden from it.
-                    const std::uint16_t held = flags_of(s_), visible = moves[m].visible;
+                    const std::uint16_t held = flags_of(s_);
                     set_flags(s_, held & visible);
                     on_key_down(s_, platform::Key::space);
                     const std::uint16_t after = flags_of(s_);
@@ -1163,6 +1221,7 @@ Outcome Search::run() {
     outcome.victory = won_ >= 0;
     outcome.exhausted = !out_of_limits && open_.empty();
     outcome.touchable = touchable_;
+    outcome.left_out = left_out_;
     if (won_ >= 0) {
         const Node& end = nodes_[static_cast<std::size_t>(won_)];
         result.script = script_to(won_);
@@ -1415,7 +1474,7 @@ Result solve(const fs::path& folder, const Limits& limits) {
         if (relaxed && real_win(*relaxed)) {
             Outcome copy = *relaxed;
             found(copy);
-        } else if (relaxed && relaxed->exhausted && !relaxed->victory) {
+        } else if (relaxed && relaxed->exhausted && !relaxed->victory && relaxed->left_out.empty()) {
             proved(*relaxed,
                    limits.no_hits
                        ? "a search that leaves the enemies out and may touch no spikes or lava, with every move "
@@ -1451,11 +1510,13 @@ Result solve(const fs::path& folder, const Limits& limits) {
                     std::optional<Outcome> exact = search(Mode::exact, FINE_AIR_FRAMES, relevant, true);
                     if (exact && exact->victory) {
                         found(*exact);
-                    } else if (exact && exact->exhausted) {
+                    } else if (exact && exact->exhausted && exact->left_out.empty()) {
                         proved(*exact,
                                "the exact search, which merges only states alike in every cell, in invincibility and "
                                "in where each enemy that can touch the character stands, explored every state it "
                                "could reach with every move chosen frame by frame");
+                    } else if (exact && exact->exhausted) {
+                        not_proved = "the exact search explored every state it could reach, but " + exact->left_out;
                     } else if (exact) {
                         not_proved = "the exact search stopped at the limits after " +
                                      std::to_string(exact->result.states) +
