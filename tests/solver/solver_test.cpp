@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -413,10 +417,95 @@ TEST(SolveCommand, WithoutAProofSaysWhatWasLeftOut) {
     LevelFolder folder(SPIKES_THEN_BEE, LEDGE_BEE);
     std::ostringstream out, err;
     EXPECT_EQ(solve_command({folder.path.string(), "--max-states", "200"}, out, err), 1);
-    EXPECT_NE(out.str().find("No winning run found (not a proof: the exact search stopped at the limits"),
+    EXPECT_NE(out.str().find("No winning run found (not a proof: the exact search stopped at its limit of 200 states)"),
               std::string::npos)
         << out.str();
     EXPECT_EQ(out.str().find("cannot be won"), std::string::npos) << out.str();
+}
+
+// The level tool run as a program, its address space limited to `megabytes` (0: no limit).
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+ToolRun run_tool(const std::vector<std::string>& args, long megabytes) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe_fds[1], 1);
+        ::dup2(pipe_fds[1], 2);
+        ::close(pipe_fds[0]);
+        if (megabytes > 0) {
+            const rlimit limit{static_cast<rlim_t>(megabytes) << 20, static_cast<rlim_t>(megabytes) << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char*> argv{const_cast<char*>(FF_LEVEL_TOOL)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(FF_LEVEL_TOOL, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    ToolRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// Four doors standing free on the floor, each open or shut as a run chose: the proof that the
+// walled-in gem is out of reach keeps sixteen maps apart, some 70 MB of the search's states.
+const std::vector<std::string> FREE_DOORS_AND_A_WALLED_GEM{
+    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "X                       XXX                      X",  //
+    "X                       XMX                      X",  //
+    "X                       XXX                      X",  //
+    "X                                                X",  //
+    "X                                                X",  //
+    "XS [<({VBNQWRY  ]   )   }   >                    X",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
+};
+
+// Out of memory is a finding: never a clean check, never a proof, and solve's status for "no run".
+// The same limit leaves a small level's search room to win, so the limit is what the search met.
+TEST(SolverMemory, RunningOutIsSaidAndIsNoProof) {
+    constexpr long LIMIT_MB = 52;
+    LevelFolder small(long_fall_past_two_pedestals(), "");
+    LevelFolder large(FREE_DOORS_AND_A_WALLED_GEM, "");
+    const std::string run_file = (small.path / "run.txt").string();
+    const ToolRun won = run_tool({"solve", small.path.string(), "-o", run_file}, LIMIT_MB);
+    EXPECT_EQ(won.status, 0) << won.out;
+
+    const ToolRun unlimited = run_tool({"check", large.path.string()}, 0);
+    EXPECT_EQ(unlimited.status, 1) << unlimited.out;
+    EXPECT_NE(unlimited.out.find("the yellow gem at row 2, column 25 is out of reach"), std::string::npos)
+        << unlimited.out;
+
+    const ToolRun solve = run_tool({"solve", large.path.string(), "-o", run_file}, LIMIT_MB);
+    EXPECT_EQ(solve.status, 1) << solve.out;
+    EXPECT_NE(solve.out.find("not a proof: the exact search ran out of memory after "), std::string::npos) << solve.out;
+    EXPECT_EQ(solve.out.find("cannot be won"), std::string::npos) << solve.out;
+
+    struct Check {
+        std::vector<std::string> args;
+        int status;
+        std::string line;
+    };
+    const std::string folder = large.path.string();
+    for (const Check& c : {Check{{"check", folder}, 0, ": warning: no winning run found (not a proof: the exact "
+                                                       "search ran out of memory after "},
+                           Check{{"check", folder, "--strict"}, 1, "ran out of memory after "},
+                           Check{{"check", folder, "--json"}, 0, "\"severity\": \"warning\""}}) {
+        const ToolRun check = run_tool(c.args, LIMIT_MB);
+        EXPECT_EQ(check.status, c.status) << c.args.back() << "\n" << check.out;
+        EXPECT_NE(check.out.find(c.line), std::string::npos) << check.out;
+        EXPECT_NE(check.out.find("ran out of memory after "), std::string::npos) << check.out;
+        EXPECT_EQ(check.out.find("checks clean"), std::string::npos) << check.out;
+    }
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <queue>
 #include <random>
 #include <unordered_map>
@@ -196,6 +198,10 @@ public:
     void prefetch(std::uint64_t key) const {
         __builtin_prefetch(&slots_[(key | 1) & (slots_.size() - 1)]);
     }
+    void release() {
+        slots_ = {};
+        count_ = 0;
+    }
     // The node kept for `key`, or -1, without adding it.
     std::int32_t find(std::uint64_t key) const {
         key |= 1;
@@ -273,8 +279,12 @@ struct Try {
                                                    SEES_ALL, SEES_ALL, SEES_ALL};
 };
 
+// Why a search stopped before it had explored everything.
+enum class Stop { none, states, time, memory };
+
 // What one search found.
 struct Outcome {
+    Stop stopped = Stop::none;
     Result result;                // figures, goals, the run (when a real search reached victory)
     bool victory = false;         // some state reached the victory screen
     bool exhausted = false;       // every state the search could reach was explored
@@ -293,9 +303,18 @@ public:
           air_frames_(air_frames),
           relevant_(std::move(relevant)),
           stop_at_victory_(stop_at_victory) {}
+    // The first call starts the search; a later one goes on from where the last stopped (with
+    // the limits and the stop at victory set since).
     Outcome run();
+    void go_on(const Limits& limits, bool stop_at_victory) {
+        limits_ = limits;
+        stop_at_victory_ = stop_at_victory;
+    }
 
 private:
+    void start();
+    void explore(bool complete, Clock::time_point started, Result& result);
+    void describe_goals();
     void find_goals();
     void find_dependencies();
     std::uint32_t class_of(
@@ -368,6 +387,11 @@ private:
     std::size_t grid_cols_ = 0;
     std::int32_t won_ = -1;
     std::string left_out_;  // inputs no move of this search delivers, when there are any
+    bool set_up_ = false;
+    Stop stopped_ = Stop::none;
+    long states_at_stop_ = 0;
+    long expansions_ = 0;
+    double seconds_ = 0;
 };
 
 void Search::find_goals() {
@@ -1032,6 +1056,47 @@ Outcome Search::run() {
     const auto started = Clock::now();
     Outcome outcome;
     Result& result = outcome.result;
+    result.expansions = expansions_;
+    if (!set_up_) start();
+    // The complete searches choose every frame, and may press while a direction is held.
+    const bool complete = mode_ == Mode::relaxed || mode_ == Mode::exact;
+
+    stopped_ = Stop::none;
+    try {
+        explore(complete, started, result);
+    } catch (const std::bad_alloc&) {
+        // What is kept goes, so that the report can still be made; the search cannot go on.
+        stopped_ = Stop::memory;
+        states_at_stop_ = static_cast<long>(nodes_.size());
+        seen_.release();
+        open_ = {};
+        pending_ = {};
+        nodes_ = Nodes{};
+    }
+    expansions_ = result.expansions;
+    result.states = stopped_ == Stop::memory ? states_at_stop_ : static_cast<long>(nodes_.size());
+    seconds_ += std::chrono::duration<double>(Clock::now() - started).count();
+    result.seconds = seconds_;
+    outcome.victory = won_ >= 0;
+    outcome.stopped = stopped_;
+    outcome.exhausted = stopped_ == Stop::none && open_.empty();
+    outcome.touchable = touchable_;
+    outcome.left_out = left_out_;
+    if (won_ >= 0) {
+        const Node& end = nodes_[static_cast<std::size_t>(won_)];
+        result.script = script_to(won_);
+        result.frames = end.frame;
+        result.hits = end.hits;
+        result.coins = end.coins;
+        result.won = true;
+    }
+    describe_goals();
+    result.goals = goals_;
+    return outcome;
+}
+
+void Search::start() {
+    set_up_ = true;
     pictures_ = character_pictures();
     base_ = s_.text_map.rows;
     for (const std::u32string& row : base_) grid_cols_ = std::max(grid_cols_, row.size());
@@ -1043,8 +1108,6 @@ Outcome Search::run() {
     find_patrol_reach();
     if (mode_ == Mode::relaxed) s_.enemies.clear();
     run_.io.keep_draws = false;
-    // The complete searches choose every frame, and may press while a direction is held.
-    const bool complete = mode_ == Mode::relaxed || mode_ == Mode::exact;
 
     // The title press, then the search from the first playing frame.
     run_.press(platform::Key::space);
@@ -1053,16 +1116,19 @@ Outcome Search::run() {
     take(root);
     root.change = current_change_;
     offer(key_of(root), root);
+}
 
+void Search::explore(bool complete, Clock::time_point started, Result& result) {
     long frame_limit_check = 0;
-    bool out_of_limits = false;
     while (!open_.empty() && (won_ < 0 || !stop_at_victory_)) {
-        if (++frame_limit_check % 512 == 0) {
-            const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-            if (seconds > limits_.max_seconds || static_cast<long>(nodes_.size()) > limits_.max_states) {
-                out_of_limits = true;
-                break;
-            }
+        if (static_cast<long>(nodes_.size()) >= limits_.max_states) {
+            stopped_ = Stop::states;
+            return;
+        }
+        if (++frame_limit_check % 512 == 0 &&
+            std::chrono::duration<double>(Clock::now() - started).count() > limits_.max_seconds) {
+            stopped_ = Stop::time;
+            return;
         }
         const std::int32_t index = open_.top().second;
         open_.pop();
@@ -1216,20 +1282,9 @@ Outcome Search::run() {
         offer_pending();
     }
 
-    result.states = static_cast<long>(nodes_.size());
-    result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    outcome.victory = won_ >= 0;
-    outcome.exhausted = !out_of_limits && open_.empty();
-    outcome.touchable = touchable_;
-    outcome.left_out = left_out_;
-    if (won_ >= 0) {
-        const Node& end = nodes_[static_cast<std::size_t>(won_)];
-        result.script = script_to(won_);
-        result.frames = end.frame;
-        result.hits = end.hits;
-        result.coins = end.coins;
-        result.won = true;
-    }
+}
+
+void Search::describe_goals() {
     // For each goal left undone: whether the character got to it, and the nearest open cell of the
     // map it stood in (a door it passed through or the goal's own cell would tell the author nothing).
     const auto seen = [&](const std::vector<std::uint8_t>& cells, long r, long c) {
@@ -1259,8 +1314,6 @@ Outcome Search::run() {
             }
         }
     }
-    result.goals = goals_;
-    return outcome;
 }
 
 // A level folder as a game can start from it: the game plays without enemies when enemy.txt is
@@ -1395,16 +1448,55 @@ struct StartFailure {
 
 }  // namespace
 
-Result solve(const fs::path& folder, const Limits& limits) {
+namespace {
+
+const char* const SEARCH_NAMES[] = {"over-approximation", "quick search", "phased search", "exact search"};
+
+// Why a search ended without exploring everything, as an author reads it.
+std::string stop_reason(const std::string& search, Stop stop, long states, const Limits& limits) {
+    const std::string count = std::to_string(states) + (states == 1 ? " state" : " states");
+    switch (stop) {
+        case Stop::memory: return "the " + search + " ran out of memory after " + count;
+        case Stop::states:
+            return "the " + search + " stopped at its limit of " + std::to_string(limits.max_states) +
+                   (limits.max_states == 1 ? " state" : " states");
+        case Stop::time: {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g s", limits.max_seconds);
+            return "the time limit of " + std::string(seconds) + " ran out in the " + search + " after " + count;
+        }
+        case Stop::none: break;
+    }
+    return "the " + search + " stopped after " + count;
+}
+
+// A search, its game and what it has found so far; it lives on when it may be taken up again.
+struct Running {
+    std::unique_ptr<replay::GameRun> run;
+    std::unique_ptr<Search> search;
+    Outcome outcome;
+    long states_counted = 0;  // of its states, those already added to the result
+    long expansions_counted = 0;
+};
+
+}  // namespace
+
+Result solve(const fs::path& given, const Limits& limits) {
     Result result;
     result.no_hits = limits.no_hits;
     std::error_code error;
-    if (!fs::is_regular_file(fs::absolute(folder, error) / LevelFolder::MAP_FILE, error)) {
-        result.start_error = "there is no " + std::string(LevelFolder::MAP_FILE) + " in " + folder.string();
+    // A game that runs makes its own folder the working one while it lives: a folder named from
+    // here must not depend on that.
+    const fs::path folder = fs::absolute(given, error);
+    if (error || !fs::is_regular_file(folder / LevelFolder::MAP_FILE, error)) {
+        result.start_error = "there is no " + std::string(LevelFolder::MAP_FILE) + " in " + given.string();
         return result;
     }
     const auto started = Clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+    std::vector<Goal> goals;
+    std::vector<Pass> passes;
+    std::string not_proved;
     try {
         LevelFolder level(folder);
         {
@@ -1420,30 +1512,52 @@ Result solve(const fs::path& folder, const Limits& limits) {
                 return result;
             }
         }
-        std::vector<Goal> goals;
-        std::string not_proved;
-        std::vector<Pass> passes;
-        // One search from a fresh start-up, within what is left of the time; nothing when no time is left.
-        const auto search = [&](Mode mode, int air_frames, std::vector<char> relevant,
-                                bool stop_at_victory) -> std::optional<Outcome> {
+        // Counts what a search did since it was last counted, and notes its pass.
+        const auto count = [&](Running& running, Mode mode, int air_frames) {
+            const Outcome& outcome = running.outcome;
+            result.states += outcome.result.states - running.states_counted;
+            result.expansions += outcome.result.expansions - running.expansions_counted;
+            running.states_counted = outcome.result.states;
+            running.expansions_counted = outcome.result.expansions;
+            const std::string name = std::string(SEARCH_NAMES[static_cast<int>(mode)]) +
+                                     (mode == Mode::quick && air_frames == COARSE_AIR_FRAMES ? " (coarse)" : "");
+            passes.push_back({name, outcome.result.states, outcome.result.seconds,
+                              outcome.victory     ? "victory"
+                              : outcome.exhausted ? "explored all"
+                                                  : stop_reason(name, outcome.stopped, outcome.result.states, limits)});
+            if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
+            if (!outcome.exhausted && !outcome.victory) {
+                not_proved = stop_reason(name, outcome.stopped, outcome.result.states, limits);
+                result.out_of_memory = outcome.stopped == Stop::memory;
+            }
+        };
+        // What is left of the time for the next search; nothing when none is.
+        const auto remaining = [&]() -> std::optional<Limits> {
             Limits pass = limits;
             pass.max_seconds = limits.max_seconds - elapsed();
             if (pass.max_seconds <= 0) return std::nullopt;
-            replay::GameRun run(level.path());
-            if (!run.started()) throw StartFailure{"the level does not start: " + run.start_error()};
-            Search searching(run, pass, mode, air_frames, std::move(relevant), stop_at_victory);
-            Outcome outcome = searching.run();
-            static const char* const NAMES[] = {"over-approximation", "quick", "phased", "exact"};
-            passes.push_back({std::string(NAMES[static_cast<int>(mode)]) +
-                                  (mode == Mode::quick && air_frames == COARSE_AIR_FRAMES ? " (coarse)" : ""),
-                              outcome.result.states, outcome.result.seconds,
-                              outcome.victory ? "victory" : (outcome.exhausted ? "explored all" : "stopped")});
-            result.states += outcome.result.states;
-            result.expansions += outcome.result.expansions;
-            if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
-            return outcome;
+            return pass;
+        };
+        // Starts a search from a fresh start-up, within what is left of the time.
+        const auto start = [&](Mode mode, int air_frames, std::vector<char> relevant,
+                               bool stop_at_victory) -> std::optional<Running> {
+            const std::optional<Limits> pass = remaining();
+            if (!pass) return std::nullopt;
+            Running running;
+            running.run = std::make_unique<replay::GameRun>(level.path());
+            if (!running.run->started()) throw StartFailure{"the level does not start: " + running.run->start_error()};
+            running.search =
+                std::make_unique<Search>(*running.run, *pass, mode, air_frames, std::move(relevant), stop_at_victory);
+            running.outcome = running.search->run();
+            count(running, mode, air_frames);
+            return running;
         };
         // A run a search found is believed once its replay wins.
+        const auto real_win = [&](const Outcome& outcome) {
+            if (!outcome.victory) return false;
+            const Replayed replayed = replay_run(folder, outcome.result.script);
+            return replayed.error.empty() && (!limits.no_hits || replayed.hits == 0);
+        };
         const auto found = [&](Outcome& outcome) {
             const long states = result.states, expansions = result.expansions;
             result = std::move(outcome.result);
@@ -1457,91 +1571,100 @@ Result solve(const fs::path& folder, const Limits& limits) {
             result.coins = replayed.coins;
             result.won = result.verify_error.empty();
         };
-        const auto proved = [&](Outcome& outcome, std::string proof) {
+        const auto proved = [&](const Outcome& outcome, std::string proof) {
             result.proved = true;
             result.proof = std::move(proof);
             result.goals = outcome.result.goals;
         };
+        const auto proof_or_not = [&](const Outcome& outcome, const char* search, const std::string& proof) {
+            if (outcome.left_out.empty()) {
+                proved(outcome, proof);
+            } else {
+                not_proved = std::string("the ") + search + " explored every state it could reach, but " +
+                             outcome.left_out;
+            }
+        };
 
         // 1. The over-approximation: when even it cannot win, the game cannot. Its way to victory
         // may happen to win the real game too, where the enemies never come near it.
-        std::optional<Outcome> relaxed = search(Mode::relaxed, FINE_AIR_FRAMES, {}, true);
-        const auto real_win = [&](const Outcome& outcome) {
-            if (!outcome.victory) return false;
-            const Replayed replayed = replay_run(folder, outcome.result.script);
-            return replayed.error.empty() && (!limits.no_hits || replayed.hits == 0);
-        };
-        if (relaxed && real_win(*relaxed)) {
-            Outcome copy = *relaxed;
-            found(copy);
-        } else if (relaxed && relaxed->exhausted && !relaxed->victory && relaxed->left_out.empty()) {
-            proved(*relaxed,
-                   limits.no_hits
-                       ? "a search that leaves the enemies out and may touch no spikes or lava, with every move "
-                         "chosen frame by frame, explored every state it could reach"
-                       : "a search without health or enemies that may take a knock-up wherever spikes, "
-                         "lava or an enemy's patrol could give one, with every move chosen frame by frame, "
-                         "explored every state it could reach");
-        } else {
+        std::optional<Running> relaxed = start(Mode::relaxed, FINE_AIR_FRAMES, {}, true);
+        if (relaxed && real_win(relaxed->outcome)) {
+            found(relaxed->outcome);
+        } else if (relaxed && relaxed->outcome.exhausted && !relaxed->outcome.victory) {
+            proof_or_not(relaxed->outcome, "over-approximation",
+                         limits.no_hits
+                             ? "a search that leaves the enemies out and may touch no spikes or lava, with every move "
+                               "chosen frame by frame, explored every state it could reach"
+                             : "a search without health or enemies that may take a knock-up wherever spikes, "
+                               "lava or an enemy's patrol could give one, with every move chosen frame by frame, "
+                               "explored every state it could reach");
+        }
+        if (!result.won && !result.proved) {
+            // A search stopped at a limit or out of memory is not taken up again: it would stop there again.
+            if (relaxed && !relaxed->outcome.victory) relaxed.reset();
             // 2. The quick searches, which find most runs.
             for (const int air_frames : {COARSE_AIR_FRAMES, FINE_AIR_FRAMES}) {
-                std::optional<Outcome> quick = search(Mode::quick, air_frames, {}, true);
-                if (quick && quick->victory) {
-                    found(*quick);
+                std::optional<Running> quick = start(Mode::quick, air_frames, {}, true);
+                if (quick && quick->outcome.victory) {
+                    found(quick->outcome);
                     break;
                 }
             }
-            if (!result.won && result.verify_error.empty()) {
-                // Only the enemies some state could touch matter; the over-approximation, run to
-                // its end, tells which (all of them when it cannot finish).
-                std::vector<char> relevant;
-                if (relaxed && relaxed->exhausted) {
-                    relevant = relaxed->touchable;
-                } else if (std::optional<Outcome> whole = search(Mode::relaxed, FINE_AIR_FRAMES, {}, false);
-                           whole && whole->exhausted) {
-                    relevant = whole->touchable;
-                }
-                // 3. Waiting for enemies, and invincibility, kept apart.
-                std::optional<Outcome> phased = search(Mode::phased, COARSE_AIR_FRAMES, relevant, true);
-                if (phased && phased->victory) {
-                    found(*phased);
-                } else {
-                    // 4. The exact search: a run, or a proof.
-                    std::optional<Outcome> exact = search(Mode::exact, FINE_AIR_FRAMES, relevant, true);
-                    if (exact && exact->victory) {
-                        found(*exact);
-                    } else if (exact && exact->exhausted && exact->left_out.empty()) {
-                        proved(*exact,
-                               "the exact search, which merges only states alike in every cell, in invincibility and "
-                               "in where each enemy that can touch the character stands, explored every state it "
-                               "could reach with every move chosen frame by frame");
-                    } else if (exact && exact->exhausted) {
-                        not_proved = "the exact search explored every state it could reach, but " + exact->left_out;
-                    } else if (exact) {
-                        not_proved = "the exact search stopped at the limits after " +
-                                     std::to_string(exact->result.states) +
-                                     " states, and the quicker searches merge states that may differ";
-                    } else {
-                        not_proved =
-                            "the time ran out before the exact search, and the quicker searches merge "
-                            "states that may differ";
-                    }
+        }
+        if (!result.won && !result.proved && result.verify_error.empty()) {
+            // Only the enemies some state could touch matter: the over-approximation tells which
+            // when it has explored everything. One that stopped at a false victory goes on from
+            // there, never again from the start; one that cannot finish leaves all of them.
+            std::vector<char> relevant;
+            if (relaxed && !relaxed->outcome.exhausted) {
+                if (const std::optional<Limits> pass = remaining()) {
+                    relaxed->search->go_on(*pass, false);
+                    relaxed->outcome = relaxed->search->run();
+                    count(*relaxed, Mode::relaxed, FINE_AIR_FRAMES);
                 }
             }
-        }
-        result.passes = passes;
-        if (!result.won && !result.proved) {
-            result.goals = goals;
-            result.not_proved = not_proved.empty() ? "the time ran out" : not_proved;
+            if (relaxed && relaxed->outcome.exhausted) relevant = relaxed->outcome.touchable;
+            relaxed.reset();
+            // 3. Waiting for enemies, and invincibility, kept apart.
+            std::optional<Running> phased = start(Mode::phased, COARSE_AIR_FRAMES, relevant, true);
+            if (phased && phased->outcome.victory) {
+                found(phased->outcome);
+            } else {
+                phased.reset();
+                // 4. The exact search: a run, or a proof.
+                std::optional<Running> exact = start(Mode::exact, FINE_AIR_FRAMES, relevant, true);
+                if (exact && exact->outcome.victory) {
+                    found(exact->outcome);
+                } else if (exact && exact->outcome.exhausted) {
+                    proof_or_not(exact->outcome, "exact search",
+                                 "the exact search, which merges only states alike in every cell, in invincibility "
+                                 "and in where each enemy that can touch the character stands, explored every state "
+                                 "it could reach with every move chosen frame by frame");
+                } else if (!exact) {
+                    not_proved = "the time limit ran out before the exact search" +
+                                 (not_proved.empty() ? std::string() : " (" + not_proved + ")");
+                }
+            }
         }
     } catch (const StartFailure& failure) {
         result = Result{};
         result.start_error = failure.reason;
         return result;
+    } catch (const std::bad_alloc&) {
+        // Out of memory outside a search (each search catches its own): what was found stands.
+        result.won = false;
+        result.proved = false;
+        not_proved = "the solver ran out of memory after " + std::to_string(result.states) + " states";
+        result.out_of_memory = true;
     } catch (const std::exception& failure) {
         result = Result{};
         result.start_error = failure.what();
         return result;
+    }
+    result.passes = passes;
+    if (!result.won && !result.proved && result.verify_error.empty()) {
+        result.goals = goals;
+        result.not_proved = not_proved.empty() ? "the time ran out" : not_proved;
     }
     result.seconds = elapsed();
     return result;

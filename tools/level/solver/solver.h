@@ -54,6 +54,7 @@ struct Result {
     bool proved = false;       // no run can win: a search that merged only states proved alike found none
     std::string proof;         // which search proved it, and how it compares states
     std::string not_proved;    // neither won nor proved: what the searches left out
+    bool out_of_memory = false;  // ... because the last search that could prove it ran out of memory
     replay::Script script;     // the run (when won)
     long frames = 0;           // its length in frames, title press to victory
     int hits = 0;              // health lost on the way
