@@ -77,6 +77,8 @@ struct Winnable {
     std::string enemies;
     bool no_hits;
     int least_hits;  // the run must take at least this many
+    // The exact search alone must win it too: its merging keeps apart what the run needs.
+    bool exact_alone = true;
 };
 
 void PrintTo(const Winnable& level, std::ostream* out) {
@@ -98,6 +100,11 @@ TEST_P(SolverWins, FindsARunThatReplaysToVictory) {
         EXPECT_EQ(result.hits, 0);
     }
     EXPECT_GT(result.frames, 0);
+    if (!level.exact_alone) return;
+    limits.exact_only = true;
+    const solver::Result exact = solver::solve(folder.path, limits);
+    ASSERT_TRUE(exact.won) << report_of(exact);
+    EXPECT_GE(exact.hits, level.least_hits);
 }
 
 // The key lies on the way; opening its door takes away the block above it, the only step up.
@@ -171,6 +178,22 @@ const std::vector<std::string> LAVA_STEP{
     "XXXXXXXXXXXXXXXXXXXXXXXXXX",
 };
 
+// Two lava knock-ups, the second from a ledge two cells wide, where the invincibility the first
+// gave must be waited out: the over-approximation must keep a state with less of it apart.
+const std::vector<std::string> LAVA_TWICE{
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "X                        X",  //
+    "X                        X",  //
+    "X               VBNMQWRY X",  //
+    "X              =XXXXXXXXXX",  //
+    "X               XXXXXXXXXX",  //
+    "X               XXXXXXXXXX",  //
+    "X            =XXXXXXXXXXXX",  //
+    "X             XXXXXXXXXXXX",  //
+    "XS            XXXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",
+};
+
 // The gem lies in a pit beside lava. Falling in from the left takes the gem and a hit in one frame;
 // dropping in from the right takes it unhurt, later. Only full health lasts the nine hits of the
 // spikes under the low ceiling, so the later state must not be merged into the earlier, weaker one.
@@ -194,6 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Winnable{"far_bee_knocks_into_the_room", BEE_ACROSS_THE_SHAFT, SHAFT_BEE, false, 1},
                       Winnable{"bee_after_invincibility_wears_off", SPIKES_THEN_BEE, LEDGE_BEE, false, 2},
                       Winnable{"lava_knock_up_is_the_step", LAVA_STEP, "", false, 1},
+                      Winnable{"two_lava_knock_ups_after_a_wait", LAVA_TWICE, "", false, 2},
                       Winnable{"full_health_for_the_long_spikes", GEM_BESIDE_LAVA, "", false, 9}),
     name_of<Winnable>);
 

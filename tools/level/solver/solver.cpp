@@ -388,6 +388,7 @@ private:
     std::int32_t won_ = -1;
     std::string left_out_;  // inputs no move of this search delivers, when there are any
     bool set_up_ = false;
+    std::vector<std::string> pickup_sounds_;  // what the recording platform hears when a key, gem or coin is taken
     Stop stopped_ = Stop::none;
     long states_at_stop_ = 0;
     long expansions_ = 0;
@@ -753,7 +754,8 @@ bool Search::enemy_matters(std::size_t i, const Node& node) const {
 bool Search::enemy_near(const Enemy& e, const Node& node) const {
     const double x = node.camera_x + s_.character.x, y = node.camera_y + s_.character.y;
     const double left = cell_edge(std::min(e.col_start, e.col_end)) - 6 * tile_size;
-    const double right = cell_edge(std::max(e.col_start, e.col_end) + 1) + 6 * tile_size;
+    // In doubles: the last column a patrol may name is the largest int.
+    const double right = cell_edge(std::max(e.col_start, e.col_end) + 1.0) + 6 * tile_size;
     return x >= left && x <= right && std::abs(y - e.y) <= 4 * tile_size;
 }
 
@@ -1097,6 +1099,9 @@ Outcome Search::run() {
 
 void Search::start() {
     set_up_ = true;
+    for (const platform::Effect effect : {s_.gem_sound, s_.coin_sound})
+        if (effect.id > 0 && effect.id <= static_cast<int>(run_.io.effect_files.size()))
+            pickup_sounds_.push_back(run_.io.effect_files[static_cast<std::size_t>(effect.id - 1)]);
     pictures_ = character_pictures();
     base_ = s_.text_map.rows;
     for (const std::u32string& row : base_) grid_cols_ = std::max(grid_cols_, row.size());
@@ -1235,8 +1240,13 @@ void Search::explore(bool complete, Clock::time_point started, Result& result) {
                     update(s_);
                     if (mode_ == Mode::relaxed) s_.invincibility_timer = invincibility;
                     ++frame;
+                    // Every pick-up is heard (a key taken again in its colour changes no flag,
+                    // but its cell all the same); a heart says so.
                     for (const std::string& line : run_.io.lines)
                         if (line.rfind("Heart", 0) == 0) touched = true;
+                    for (const platform::SoundCall& sound : run_.io.sounds)
+                        if (std::find(pickup_sounds_.begin(), pickup_sounds_.end(), sound.file) != pickup_sounds_.end())
+                            touched = true;
                     run_.io.lines.clear();
                     run_.io.sounds.clear();
                     if (limits_.no_hits && s_.current_health < parent.health) {
@@ -1264,6 +1274,7 @@ void Search::explore(bool complete, Clock::time_point started, Result& result) {
                 child.change = current_change_;
                 Move done = move;
                 done.frames = static_cast<int>(frame - parent.frame);
+                done.up = done.up || up_on_landing;  // held in the frame that landed, so the run holds it too
                 child.move = done.code();
                 child.hits = static_cast<std::uint8_t>(
                     std::min(255, parent.hits + std::max(0, parent.health - child.health) + (hit ? 1 : 0)));
@@ -1587,7 +1598,8 @@ Result solve(const fs::path& given, const Limits& limits) {
 
         // 1. The over-approximation: when even it cannot win, the game cannot. Its way to victory
         // may happen to win the real game too, where the enemies never come near it.
-        std::optional<Running> relaxed = start(Mode::relaxed, FINE_AIR_FRAMES, {}, true);
+        std::optional<Running> relaxed;
+        if (!limits.exact_only) relaxed = start(Mode::relaxed, FINE_AIR_FRAMES, {}, true);
         if (relaxed && real_win(relaxed->outcome)) {
             found(relaxed->outcome);
         } else if (relaxed && relaxed->outcome.exhausted && !relaxed->outcome.victory) {
@@ -1604,6 +1616,7 @@ Result solve(const fs::path& given, const Limits& limits) {
             if (relaxed && !relaxed->outcome.victory) relaxed.reset();
             // 2. The quick searches, which find most runs.
             for (const int air_frames : {COARSE_AIR_FRAMES, FINE_AIR_FRAMES}) {
+                if (limits.exact_only) break;
                 std::optional<Running> quick = start(Mode::quick, air_frames, {}, true);
                 if (quick && quick->outcome.victory) {
                     found(quick->outcome);
@@ -1626,7 +1639,8 @@ Result solve(const fs::path& given, const Limits& limits) {
             if (relaxed && relaxed->outcome.exhausted) relevant = relaxed->outcome.touchable;
             relaxed.reset();
             // 3. Waiting for enemies, and invincibility, kept apart.
-            std::optional<Running> phased = start(Mode::phased, COARSE_AIR_FRAMES, relevant, true);
+            std::optional<Running> phased;
+            if (!limits.exact_only) phased = start(Mode::phased, COARSE_AIR_FRAMES, relevant, true);
             if (phased && phased->outcome.victory) {
                 found(phased->outcome);
             } else {

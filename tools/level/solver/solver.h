@@ -24,6 +24,7 @@ struct Limits {
     double max_seconds = 60;       // wall-clock time for all the searches together
     long max_states = 16'000'000;  // distinct game states kept by one search (about 1.4 GB)
     bool no_hits = false;          // only runs that never lose health
+    bool exact_only = false;       // the exact search alone, with every enemy kept (to try its merging)
 };
 
 // Something the level asks of the player: a key to take, a door to open, a gem to take, a
