@@ -132,6 +132,16 @@ const std::vector<std::string> SLIME_UNDER_THE_SHAFT{
 };
 const std::string SLOW_SLIME = "slime::row=7::col_start=9::col_end=21::speed=100\n";
 
+// A slow slime walks the corridor one tile high over a pocket in its floor: without a hit, the
+// character waits in the pocket, where no key moves it, frame by frame until the slime has passed.
+const std::vector<std::string> POCKET_UNDER_THE_SLIME{
+    "XXXXXXXXXXXXXXXXXXXXXXX",  //
+    "XS            VBNMQWRYX",  //
+    "XXXXX XXXXXXXXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXXX",
+};
+const std::string POCKET_SLIME = "slime::row=1::col_start=3::col_end=12::speed=30\n";
+
 // A deep shaft with a room off it, one row high: only a bee's knock-up in the fall lifts the
 // character into it, and the bee crosses the shaft at one point of its patrol only.
 const std::vector<std::string> BEE_ACROSS_THE_SHAFT{
@@ -214,6 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // Each of these needs states a looser merge takes as one kept apart.
                       Winnable{"door_kept_shut_as_the_step", DOOR_IS_THE_STEP, "", false, 0},
                       Winnable{"waits_for_a_far_slime_unhurt", SLIME_UNDER_THE_SHAFT, SLOW_SLIME, true, 0},
+                      Winnable{"waits_in_a_pocket_for_the_slime_unhurt", POCKET_UNDER_THE_SLIME, POCKET_SLIME, true, 0},
                       Winnable{"far_bee_knocks_into_the_room", BEE_ACROSS_THE_SHAFT, SHAFT_BEE, false, 1},
                       Winnable{"bee_after_invincibility_wears_off", SPIKES_THEN_BEE, LEDGE_BEE, false, 2},
                       Winnable{"lava_knock_up_is_the_step", LAVA_STEP, "", false, 1},

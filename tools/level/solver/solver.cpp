@@ -1576,6 +1576,8 @@ Result solve(const fs::path& given, const Limits& limits) {
             result.states = states;
             result.expansions = expansions;
             result.goals = goals;
+            // The run's length as its file holds it: the title press to the victory screen's last frame.
+            result.frames = result.script.frame_count();
             const Replayed replayed = replay_run(folder, result.script);
             result.verify_error = replayed.error;
             result.hits = replayed.hits;
@@ -1770,8 +1772,14 @@ void print_report(const Result& result, std::ostream& out) {
         out << "The level cannot be searched: " << result.start_error << "\n";
         return;
     }
-    const std::string search = std::to_string(result.states) + " states, " + std::to_string(result.expansions) +
-                               " moves tried, " + seconds(result.seconds);
+    std::string search = std::to_string(result.states) + " states, " + std::to_string(result.expansions) +
+                         " moves tried, " + seconds(result.seconds);
+    if (result.passes.size() > 1) {
+        search += "; by search:";
+        for (const Pass& pass : result.passes)
+            search += (&pass == &result.passes.front() ? " " : ", ") + pass.search + " " +
+                      std::to_string(pass.states) + " states " + seconds(pass.seconds) + " (" + pass.outcome + ")";
+    }
     if (result.won) {
         out << "This level can be won: a run of " << result.frames << " frames ("
             << seconds(static_cast<double>(result.frames) / 60.0) << " of play), " << result.hits

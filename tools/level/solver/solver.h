@@ -57,7 +57,7 @@ struct Result {
     std::string not_proved;    // neither won nor proved: what the searches left out
     bool out_of_memory = false;  // ... because the last search that could prove it ran out of memory
     replay::Script script;     // the run (when won)
-    long frames = 0;           // its length in frames, title press to victory
+    long frames = 0;           // its length in frames as the file holds it (the title press to the victory screen)
     int hits = 0;              // health lost on the way
     int coins = 0;             // coins taken on the way
     long states = 0;           // distinct states kept by the searches
