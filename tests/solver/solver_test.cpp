@@ -337,6 +337,17 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {"the red gem's pedestal R", "the red gem"},
                    "the red gem at row 4, column 9 is out of reach (the nearest point reached is row 2, column 8)"},
+        // The pedestal sits in a niche above the door the red gem lies behind: opening the door
+        // takes it away, and it cannot be touched before.
+        Unwinnable{"pedestal_above_the_door_it_needs_opened",
+                   {"XXXXXXXXXXXXXXXX",  //
+                    "XXXXXXXXXXYXXXXX",  //
+                    "XS (VBMQWR)  N X",  //
+                    "XXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the yellow gem's pedestal Y"},
+                   "the yellow gem's pedestal Y at row 1, column 10 is destroyed when the red door below it opens, "
+                   "and no run served it before that"},
         // The pedestal is passed on the way down to its gem, and never again.
         Unwinnable{"pedestal_passed_before_its_gem",
                    {"XXXXXXXXXXXXXXXX",  //
@@ -540,6 +551,32 @@ TEST(SolverMemory, RunningOutIsSaidAndIsNoProof) {
         EXPECT_NE(check.out.find(c.line), std::string::npos) << check.out;
         EXPECT_NE(check.out.find("ran out of memory after "), std::string::npos) << check.out;
         EXPECT_EQ(check.out.find("checks clean"), std::string::npos) << check.out;
+    }
+}
+
+// check says what the game does with a lock, a patrol and a start that look wrong.
+TEST(CheckWording, SaysWhatTheGameDoes) {
+    struct Case {
+        std::vector<std::string> rows;
+        std::string enemies;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"XXXXXXXXXXXX", "X     )    X", "XS [  ]VBNMX", "XQWRYXXXXXXX", "XXXXXXXXXXXX"},
+         "",
+         "a red lock without its red key: it never opens, but opening the blue lock below it clears it"},
+        {{"XXXXXXXXXXXXXXXXXXXXX", "XS  VBNMQWRY        X", "XXXXXXXXXXXXXXXXXXXXX"},
+         "slime::row=1::col_start=18::col_end=10::speed=5\n",
+         "col_start is right of col_end: the enemy walks from column 18 to column 10, then shuffles on the spot "
+         "there"},
+        {{"XXXXXXXXXXXX", "XS  VBNMQWRX", "X XXXXXXXXYX", "X         XX", "X=XXXXXXXXXX", "XXXXXXXXXXXX"},
+         "",
+         "the start is above lava at row 4, column 1: the character falls onto it and is hurt when play starts"},
+    };
+    for (const Case& c : cases) {
+        LevelFolder folder(c.rows, c.enemies);
+        const ToolRun check = run_tool({"check", folder.path.string()}, 0);
+        EXPECT_NE(check.out.find(c.line), std::string::npos) << check.out;
     }
 }
 

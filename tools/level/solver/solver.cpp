@@ -414,6 +414,17 @@ void Search::find_goals() {
         lever.cell = LEVER_CELL;
         goals_.push_back(lever);
     }
+    // A door takes the cell above it when it opens, the lever its gate's cells.
+    for (Goal& goal : goals_) {
+        for (int g = 0; g < static_cast<int>(goals_.size()); ++g) {
+            const Goal& by = goals_[static_cast<std::size_t>(g)];
+            const bool above_door = by.kind == Goal::Kind::door && by.cell.row == goal.cell.row + 1 &&
+                                    by.cell.col == goal.cell.col;
+            const bool on_gate = by.kind == Goal::Kind::lever &&
+                                 std::find(LEVER_GATE.begin(), LEVER_GATE.end(), goal.cell) != LEVER_GATE.end();
+            if (above_door || on_gate) goal.cleared_by = g;
+        }
+    }
     find_dependencies();
 }
 
@@ -568,7 +579,11 @@ std::uint32_t Search::intern(std::vector<std::pair<CellPos, char32_t>> cells, st
             case Goal::Kind::key: done = done && holds_key; break;
             case Goal::Kind::gem: done = done && (holds_gem || has_figure); break;
             case Goal::Kind::door: open = open && holds_key; break;
-            case Goal::Kind::pedestal: open = open && holds_gem; break;
+            case Goal::Kind::pedestal:
+                // Served, not merely gone (a door beneath it or the lever may have cleared its cell).
+                done = done && has_figure;
+                open = open && holds_gem;
+                break;
             case Goal::Kind::lever: break;
         }
         if (done) {
@@ -1702,6 +1717,15 @@ std::string describe_unreached(const Result& result, const Goal& goal) {
         return text + " was never opened: no " + COLOUR_NAMES[colour] + " key was taken";
     if (coloured && goal.kind == Goal::Kind::pedestal && !taken(Goal::Kind::gem))
         return text + " was never served: no " + COLOUR_NAMES[colour] + " gem was taken";
+    // Its cell cleared by the door beneath it or by the lever, in a run that did that first.
+    if (goal.cleared_by >= 0 && goal.cleared_by < static_cast<int>(result.goals.size()) &&
+        result.goals[static_cast<std::size_t>(goal.cleared_by)].reached) {
+        const Goal& by = result.goals[static_cast<std::size_t>(goal.cleared_by)];
+        const std::string when =
+            by.kind == Goal::Kind::lever ? "the lever is pulled" : "the " + by.name().substr(4) + " below it opens";
+        if (goal.kind == Goal::Kind::pedestal || goal.kind == Goal::Kind::door || !goal.came_to)
+            return text + " is destroyed when " + when + ", and no run served it before that";
+    }
     if (goal.came_to) {
         switch (goal.kind) {
             case Goal::Kind::door:

@@ -38,6 +38,7 @@ struct Goal {
     bool came_to = false;      // the character got where it is done (touched it, or stood beside it)
     CellPos nearest{-1, -1};   // the open cell nearest to it that the character stood in (when not reached)
     std::vector<int> waits_for;  // goals done before it can be: its key or gem, the door it lies behind
+    int cleared_by = -1;       // the door beneath it, or the lever whose gate it is: doing that clears its cell
     std::string name() const;  // "the red key", "the blue door", "the lever", ...
 };
 
