@@ -759,7 +759,8 @@ bool Search::enemy_matters(std::size_t i, const Node& node) const {
     switch (mode_) {
         case Mode::relaxed: return false;
         case Mode::quick: return enemy_near(enemy_start_[i], node);
-        case Mode::phased:
+        // Finding runs, not proving: the enemies far off wait until the character comes near.
+        case Mode::phased: return (relevant_.empty() || relevant_[i]) && enemy_near(enemy_start_[i], node);
         case Mode::exact: return relevant_.empty() || relevant_[i];
     }
     return true;
@@ -1548,8 +1549,8 @@ Result solve(const fs::path& given, const Limits& limits) {
             const std::string name = std::string(SEARCH_NAMES[static_cast<int>(mode)]) +
                                      (mode == Mode::quick && air_frames == COARSE_AIR_FRAMES ? " (coarse)" : "");
             passes.push_back({name, outcome.result.states, outcome.result.seconds,
-                              outcome.victory     ? "victory"
-                              : outcome.exhausted ? "explored all"
+                              outcome.exhausted  ? "explored all"
+                              : outcome.victory ? "victory"
                                                   : stop_reason(name, outcome.stopped, outcome.result.states, limits)});
             if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
             if (!outcome.exhausted && !outcome.victory) {
