@@ -399,6 +399,27 @@ TEST(SolverPresses, ServesTwoPedestalsInTheOneFrameAFallTouchesThem) {
     EXPECT_TRUE(two_in_a_frame);
 }
 
+// A second red key where a chute from the first crosses the corridor: a run that falls through
+// both holds the key no more for the second, but its cell is taken all the same, and every state
+// the searches expand must show the level as its own run left it.
+TEST(SolverState, EveryCellTakenIsKeptAlsoASecondKeyOfAColour) {
+    std::vector<std::string> rows(20, std::string(26, 'X'));
+    for (int c = 1; c < 13; ++c) rows[1][c] = rows[2][c] = ' ';
+    for (int r = 3; r < 14; ++r) rows[r][1] = ' ';   // the way down to the corridor
+    for (int r = 3; r < 19; ++r) rows[r][10] = ' ';  // the chute, past the corridor to a dead end
+    for (int c = 1; c < 25; ++c) rows[14][c] = ' ';
+    rows[2][3] = 'S';
+    rows[8][10] = rows[14][10] = '(';
+    rows[14][16] = ')';
+    for (int i = 0; i < 8; ++i) rows[14][17 + i] = "VBNMQWRY"[i];
+    LevelFolder folder(rows, "");
+    solver::Limits limits;
+    limits.check_states = true;
+    const solver::Result result = solver::solve(folder.path, limits);
+    EXPECT_TRUE(result.won) << report_of(result);
+    EXPECT_EQ(result.state_error, "");
+}
+
 TEST(SolverVerify, ARunThatDoesNotWinIsRejected) {
     LevelFolder folder(KEY_DOOR_SLIME, SLIME);
     const replay::ReadResult read = replay::read_script("press space\n200 right\n");

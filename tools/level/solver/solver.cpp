@@ -341,7 +341,8 @@ private:
     void find_patrol_reach();
     bool damage_under(double x, double y) const;
     bool may_be_hit(double x, double y);
-    replay::Script script_to(std::int32_t index) const;
+    replay::Script script_to(std::int32_t index, bool victory_frames = true) const;
+    void check_state(std::int32_t index, const Node& node);
 
     replay::GameRun& run_;
     GameState& s_;
@@ -388,6 +389,7 @@ private:
     std::int32_t won_ = -1;
     std::string left_out_;  // inputs no move of this search delivers, when there are any
     bool set_up_ = false;
+    std::string state_error_;
     std::vector<std::string> pickup_sounds_;  // what the recording platform hears when a key, gem or coin is taken
     Stop stopped_ = Stop::none;
     long states_at_stop_ = 0;
@@ -1034,7 +1036,25 @@ std::vector<std::vector<std::uint16_t>> Search::press_sequences(const std::vecto
     return sequences;
 }
 
-replay::Script Search::script_to(std::int32_t index) const {
+// Replays the run to a state from a fresh start-up and compares what it left with the working
+// state as restore() makes it: every cell and every flag.
+void Search::check_state(std::int32_t index, const Node& node) {
+    restore(node);
+    replay::GameRun fresh(run_.folder());
+    if (!fresh.started()) return;
+    fresh.play(script_to(index, false));
+    for (std::size_t r = 0; r < base_.size() && state_error_.empty(); ++r)
+        for (std::size_t c = 0; c < base_[r].size() && state_error_.empty(); ++c)
+            if (!same_play(fresh.state.text_map.rows[r][c], s_.text_map.rows[r][c]))
+                state_error_ = "after " + std::to_string(node.frame) + " frames, the cell at " +
+                               at_cell({static_cast<int>(r), static_cast<int>(c)}) + " holds '" +
+                               to_utf8(std::u32string(1, s_.text_map.rows[r][c])) + "' where the run left '" +
+                               to_utf8(std::u32string(1, fresh.state.text_map.rows[r][c])) + "'";
+    if (state_error_.empty() && flags_of(fresh.state) != flags_of(s_))
+        state_error_ = "after " + std::to_string(node.frame) + " frames, the inventory is not the run's";
+}
+
+replay::Script Search::script_to(std::int32_t index, bool victory_frames) const {
     std::vector<Move> moves;
     for (std::int32_t i = index; i >= 0 && nodes_[static_cast<std::size_t>(i)].parent >= 0;
          i = nodes_[static_cast<std::size_t>(i)].parent)
@@ -1066,7 +1086,7 @@ replay::Script Search::script_to(std::int32_t index) const {
         hold({move.up, move.left, move.right}, move.frames);
     }
     // A few frames of the victory screen, so that a replay shows it.
-    hold({}, VICTORY_FRAMES);
+    if (victory_frames) hold({}, VICTORY_FRAMES);
     return script;
 }
 
@@ -1100,6 +1120,7 @@ Outcome Search::run() {
     outcome.exhausted = stopped_ == Stop::none && open_.empty();
     outcome.touchable = touchable_;
     outcome.left_out = left_out_;
+    result.state_error = state_error_;
     if (won_ >= 0) {
         const Node& end = nodes_[static_cast<std::size_t>(won_)];
         result.script = script_to(won_);
@@ -1155,6 +1176,7 @@ void Search::explore(bool complete, Clock::time_point started, Result& result) {
         open_.pop();
         const Node parent = nodes_[static_cast<std::size_t>(index)];
         if (parent.superseded) continue;
+        if (limits_.check_states && state_error_.empty()) check_state(index, parent);
         const double parent_x = parent.camera_x + s_.character.x, parent_y = parent.camera_y + s_.character.y;
 
         std::vector<Try>& moves = tries_;
@@ -1523,7 +1545,7 @@ Result solve(const fs::path& given, const Limits& limits) {
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
     std::vector<Goal> goals;
     std::vector<Pass> passes;
-    std::string not_proved;
+    std::string not_proved, state_error;
     try {
         LevelFolder level(folder);
         {
@@ -1553,6 +1575,8 @@ Result solve(const fs::path& given, const Limits& limits) {
                               : outcome.victory ? "victory"
                                                   : stop_reason(name, outcome.stopped, outcome.result.states, limits)});
             if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
+            if (state_error.empty() && !outcome.result.state_error.empty())
+                state_error = std::string(SEARCH_NAMES[static_cast<int>(mode)]) + ": " + outcome.result.state_error;
             if (!outcome.exhausted && !outcome.victory) {
                 not_proved = stop_reason(name, outcome.stopped, outcome.result.states, limits);
                 result.out_of_memory = outcome.stopped == Stop::memory;
@@ -1694,6 +1718,7 @@ Result solve(const fs::path& given, const Limits& limits) {
         return result;
     }
     result.passes = passes;
+    result.state_error = state_error;
     if (!result.won && !result.proved && result.verify_error.empty()) {
         result.goals = goals;
         result.not_proved = not_proved.empty() ? "the time ran out" : not_proved;

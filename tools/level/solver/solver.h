@@ -25,6 +25,9 @@ struct Limits {
     long max_states = 16'000'000;  // distinct game states kept by one search (about 1.4 GB)
     bool no_hits = false;          // only runs that never lose health
     bool exact_only = false;       // the exact search alone, with every enemy kept (to try its merging)
+    // Each state expanded is checked against its own run replayed from a fresh start-up: the grid
+    // and what the player holds must be the same (slow: for tests of the search itself).
+    bool check_states = false;
 };
 
 // Something the level asks of the player: a key to take, a door to open, a gem to take, a
@@ -65,6 +68,7 @@ struct Result {
     long expansions = 0;       // moves simulated
     double seconds = 0;        // search time
     std::string verify_error;  // a found run whose replay did not win (never expected)
+    std::string state_error;   // with check_states: the first state whose grid or inventory was not its run's
     std::vector<Goal> goals;   // when proved, as the proving search left them
     bool no_hits = false;      // the search was for a run without a hit
     std::vector<Pass> passes;
