@@ -1573,7 +1573,10 @@ Result solve(const fs::path& given, const Limits& limits) {
             passes.push_back({name, outcome.result.states, outcome.result.seconds,
                               outcome.exhausted  ? "explored all"
                               : outcome.victory ? "victory"
-                                                  : stop_reason(name, outcome.stopped, outcome.result.states, limits)});
+                              : outcome.stopped == Stop::memory ? "out of memory"
+                              : outcome.stopped == Stop::states ? "at its state limit"
+                              : outcome.stopped == Stop::time   ? "at the time limit"
+                                                                : "stopped"});
             if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
             if (state_error.empty() && !outcome.result.state_error.empty())
                 state_error = std::string(SEARCH_NAMES[static_cast<int>(mode)]) + ": " + outcome.result.state_error;
