@@ -1700,8 +1700,8 @@ Result solve(const fs::path& given, const Limits& limits) {
                                  "and in where each enemy that can touch the character stands, explored every state "
                                  "it could reach with every move chosen frame by frame");
                 } else if (!exact) {
-                    not_proved = "the time limit ran out before the exact search" +
-                                 (not_proved.empty() ? std::string() : " (" + not_proved + ")");
+                    not_proved = not_proved.empty() ? "the time limit ran out before the exact search"
+                                                    : not_proved + ", before the exact search";
                 }
             }
         }
