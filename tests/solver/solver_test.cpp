@@ -348,6 +348,15 @@ INSTANTIATE_TEST_SUITE_P(
                    {"the yellow gem's pedestal Y"},
                    "the yellow gem's pedestal Y at row 1, column 10 is destroyed when the red door below it opens, "
                    "and no run served it before that"},
+        // The same above the lever's gate, the only way to the red gem.
+        Unwinnable{"pedestal_on_the_lever_gate",
+                   {"XXXXXXXXXXXXXXXXX",  //
+                    "XXXXXXXXXXXXYXXXX",  //
+                    "XSVBMQWRo   X  NX",  //
+                    "XXXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the yellow gem's pedestal Y"},
+                   "the yellow gem's pedestal Y at row 1, column 12 is destroyed when the lever is pulled"},
         // The pedestal is passed on the way down to its gem, and never again.
         Unwinnable{"pedestal_passed_before_its_gem",
                    {"XXXXXXXXXXXXXXXX",  //
