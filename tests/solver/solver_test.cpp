@@ -473,6 +473,9 @@ TEST(SolveCommand, WritesTheRunAndReportsAMissedGoal) {
     const replay::ReadResult read = replay::read_script_file(run);
     ASSERT_TRUE(read.script) << read.error;
     EXPECT_EQ(solver::verify_run(winnable.path, *read.script), "");
+    // The length said is the file's, as the game counts it when it plays the file.
+    EXPECT_NE(out.str().find("a run of " + std::to_string(read.script->frame_count()) + " frames"), std::string::npos)
+        << out.str();
 
     LevelFolder spikes(SPIKE_CORRIDOR, "");
     std::ostringstream report, errors;
