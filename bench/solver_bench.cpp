@@ -1,16 +1,25 @@
 // What the solver costs: the shipped level, the same with a gem walled in (with all its enemies
-// and with fewer), generated levels of growing length, and maps built to be hard (a long chain of
-// doors, jumps that must be timed against enemies). Prints one line a level: the verdict, wall
-// and processor time, states, the run found, the process's peak memory so far, and each search.
+// and with fewer), the shipped map twice side by side, generated levels of growing length, maps
+// built to be hard (a long chain of doors, jumps that must be timed against enemies), and small
+// levels of the kinds that need hits (lava wells, bee knock-ups, spike runs, hearts on the way).
+// Each level is searched in a process of its own, so that its peak memory is its own. Prints one
+// line a level: the verdict, wall and processor time, states, the run found, the peak memory, and
+// each search.
 //
-//   ff_bench_solver [--max-seconds N]
+//   ff_bench_solver [--max-seconds N] [--small-only]
 //
-// Exit status 1 when the shipped level is not won in under 10 s of processor time with and
-// without hits, or the walled-in gem not proved unwinnable in under 30 s.
+// Exit status 1 when a mark is missed: the shipped level won in under 10 s of processor time with
+// and without hits, with a gem walled in proved unwinnable in under 30 s; every small level of the
+// kinds above (up to 40x40) given a verdict within 10 s and 1 GB; the shipped map twice side by
+// side given a verdict within 60 s and 2 GB, winnable and with a gem buried.
 
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -153,11 +162,157 @@ Level pocket_corridor(int pockets) {
     return level;
 }
 
+// Wells two cells wide with lava at the bottom, `depth` rows below the ground, a gem at the bottom
+// of each: three rows up is out only when the end of the invincibility is timed into a jump, so
+// that the lava's knock-up adds to it; four is out of reach.
+Level lava_wells(int wells, int depth) {
+    const int width = 4 + 5 * wells + 10, height = depth + 6, ground = height - 2 - depth;
+    Level level{box(width, height, ground), ""};
+    auto& rows = level.rows;
+    rows[ground][1] = 'S';
+    for (int i = 0; i < wells; ++i) {
+        const int c = 4 + 5 * i;
+        for (int r = ground + 1; r < height - 1; ++r) rows[r][c] = rows[r][c + 1] = ' ';
+        rows[height - 2][c] = rows[height - 2][c + 1] = '=';
+        rows[height - 3][c + 1] = "VBNM"[i % 4];
+    }
+    for (int i = wells; i < 4; ++i) rows[ground][width - 10 + i] = "VBNM"[i];
+    for (int i = 0; i < 4; ++i) rows[ground][width - 6 + i] = "QWRY"[i];
+    return level;
+}
+
+// Ledges three rows up, each reached by a knock-up from lava hanging at the top of the jump, the
+// next from a ledge two cells wide where the invincibility must be waited out.
+Level lava_stairs(int stages) {
+    const int width = 16 + 2 * stages + 10, height = 5 + 3 * stages, floor = height - 2;
+    Level level{box(width, height, floor), ""};
+    auto& rows = level.rows;
+    rows[floor][1] = 'S';
+    for (int k = 0; k < stages; ++k) {
+        const int lava = floor - 2 - 3 * k, col = 13 + 2 * k;
+        rows[lava][col] = '=';
+        for (int r = lava; r < height - 1; ++r)
+            for (int c = col + 1; c < width - 1; ++c) rows[r][c] = 'X';
+    }
+    for (int i = 0; i < 8; ++i) rows[floor - 3 * stages][14 + 2 * stages + i] = "VBNMQWRY"[i];
+    return level;
+}
+
+// Ledges three rows up, each with a bee patrolling the air beside its edge: its knock-up at the
+// top of a jump is the way up, once the last one's invincibility has worn off.
+Level bee_stairs(int stages) {
+    const int width = 16 + 3 * stages + 10, height = 5 + 3 * stages, floor = height - 2;
+    Level level{box(width, height, floor), ""};
+    auto& rows = level.rows;
+    rows[floor][1] = 'S';
+    for (int k = 0; k < stages; ++k) {
+        const int top = floor - 3 * (k + 1), col = 14 + 3 * k;
+        for (int r = top + 1; r < height - 1; ++r)
+            for (int c = col; c < width - 1; ++c) rows[r][c] = 'X';
+        level.enemies += "bee::row=" + std::to_string(top + 1) + "::col_start=" + std::to_string(col - 2) +
+                         "::col_end=" + std::to_string(col - 1) + "::speed=" + std::to_string(10 + k) + "\n";
+    }
+    for (int i = 0; i < 8; ++i) rows[floor - 3 * stages][14 + 3 * stages + i] = "VBNMQWRY"[i];
+    return level;
+}
+
+// Corridors under a ceiling too low to jump in, one above the other, floored with spikes; each
+// ends in a hole down to the next. `hearts` hearts lie on the way; long ones need them.
+Level spike_snake(int corridors, int width, int hearts) {
+    const int height = 2 * corridors + 2;
+    Level level{box(width, height, height - 2), ""};
+    auto& rows = level.rows;
+    for (int k = 0; k < corridors; ++k) {
+        const int walk = 1 + 2 * k, floor = walk + 1;
+        for (int c = 1; c < width - 1; ++c) rows[floor][c] = ',';
+        if (k + 1 < corridors) rows[floor][k % 2 == 0 ? width - 2 : 1] = ' ';  // the hole down
+        if (k < hearts) rows[walk][width / 2] = 's';
+    }
+    for (int k = 0; k + 1 < corridors; ++k) rows[2 + 2 * k][k % 2 == 0 ? 1 : width - 2] = 'X';
+    rows[1][1] = 'S';
+    const int last = 1 + 2 * (corridors - 1);
+    for (int c = 1; c < width - 1; ++c) rows[last + 1][c] = 'X';  // the last corridor is safe ground
+    const int from = corridors % 2 == 1 ? width - 10 : 2;
+    for (int i = 0; i < 8; ++i) rows[last][from + i] = "VBNMQWRY"[i];
+    return level;
+}
+
+// The shipped map twice side by side with both enemy lists (the second moved over); one start.
+Level doubled(const Level& level) {
+    Level twice;
+    std::size_t width = 0;
+    for (const std::string& row : level.rows) width = std::max(width, row.size());
+    for (const std::string& row : level.rows) {
+        std::string right = row;
+        for (char& cell : right)
+            if (cell == 'S') cell = ' ';
+        twice.rows.push_back(row + std::string(width - row.size(), ' ') + right);
+    }
+    twice.enemies = level.enemies;
+    std::istringstream lines(level.enemies);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::string moved;
+        std::istringstream fields(line);
+        for (std::string field; std::getline(fields, field, ':');) {
+            if (field.empty()) continue;
+            for (const char* name : {"col_start=", "col_end="})
+                if (field.rfind(name, 0) == 0)
+                    field = name + std::to_string(std::atol(field.c_str() + std::strlen(name)) + static_cast<long>(width));
+            moved += (moved.empty() ? "" : "::") + field;
+        }
+        twice.enemies += moved + "\n";
+    }
+    return twice;
+}
+
+// Every gem of one colour walled in: rock on every side of each.
+Level buried(Level level, char gem) {
+    for (std::size_t r = 0; r < level.rows.size(); ++r)
+        for (std::size_t c = 0; c < level.rows[r].size(); ++c) {
+            if (level.rows[r][c] != gem) continue;
+            for (std::size_t rr = r == 0 ? 0 : r - 1; rr <= r + 1 && rr < level.rows.size(); ++rr)
+                for (std::size_t cc = c == 0 ? 0 : c - 1; cc <= c + 1 && cc < level.rows[rr].size(); ++cc)
+                    if (level.rows[rr][cc] != gem) level.rows[rr][cc] = 'X';
+        }
+    return level;
+}
+
 struct Line {
     bool won = false;
     bool proved = false;
     double cpu = 0;
+    double seconds = 0;
+    long megabytes = 0;
 };
+
+void print_line(const std::string& name, int cols, int rows, int enemies, const solver::Limits& limits,
+                const solver::Result& result);
+
+// Searches in a child process and prints its line; the parent learns the verdict from its exit
+// status and the peak memory and processor time from its resource use.
+Line measure(const std::string& name, const fs::path& folder, int cols, int rows, int enemies, solver::Limits limits) {
+    std::fflush(stdout);
+    const auto started = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const solver::Result result = solver::solve(folder, limits);
+        print_line(name, cols, rows, enemies, limits, result);
+        std::fflush(stdout);
+        ::_exit(result.won ? 10 : result.proved ? 11 : 12);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    Line line;
+    line.won = WIFEXITED(status) && WEXITSTATUS(status) == 10;
+    line.proved = WIFEXITED(status) && WEXITSTATUS(status) == 11;
+    line.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    line.megabytes = usage.ru_maxrss / 1024;
+    line.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return line;
+}
 
 long peak_megabytes() {
     rusage usage{};
@@ -165,9 +320,9 @@ long peak_megabytes() {
     return usage.ru_maxrss / 1024;
 }
 
-Line measure(const std::string& name, const fs::path& folder, int cols, int rows, int enemies, solver::Limits limits) {
-    const std::clock_t cpu_start = std::clock();
-    const solver::Result result = solver::solve(folder, limits);
+void print_line(const std::string& name, int cols, int rows, int enemies, const solver::Limits& limits,
+                const solver::Result& result) {
+    const std::clock_t cpu_start = 0;
     const double cpu = static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC;
     std::string outcome = result.won ? "won" : (result.proved ? "cannot be won" : "no verdict");
     if (!result.start_error.empty()) outcome = result.start_error;
@@ -181,8 +336,6 @@ Line measure(const std::string& name, const fs::path& folder, int cols, int rows
     std::printf("| %-30s | %4dx%-3d | %2d | %-8s | %-13s | %7.2f s | %7.2f s | %9ld | %6ld | %4d | %5ld MB | %s |\n",
                 name.c_str(), cols, rows, enemies, limits.no_hits ? "no hits" : "hits ok", outcome.c_str(),
                 result.seconds, cpu, result.states, result.frames, result.hits, peak_megabytes(), passes.c_str());
-    std::fflush(stdout);
-    return {result.won, result.proved, cpu};
 }
 
 int enemy_count(const std::string& list) {
@@ -239,8 +392,11 @@ Level with_enemies(Level level, int count) {
 int main(int argc, char** argv) {
     solver::Limits limits;
     limits.max_seconds = 120;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--max-seconds") limits.max_seconds = std::atof(argv[i + 1]);
+    bool small_only = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--max-seconds" && i + 1 < argc) limits.max_seconds = std::atof(argv[i + 1]);
+        if (std::string(argv[i]) == "--small-only") small_only = true;
+    }
 
     std::printf(
         "| level                          | size     | en | mode     | outcome       | search    | processor | states  "
@@ -248,7 +404,50 @@ int main(int argc, char** argv) {
         "| frames | hits | peak mem | searches: states / time |\n");
     std::printf("| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |\n");
     bool marks = true;
+    std::vector<std::string> missed;
+    // A verdict (a run or a proof) within the time and memory a mark allows.
+    const auto verdict = [&](const std::string& name, const Level& level, const solver::Limits& with, double seconds,
+                             long megabytes) {
+        const Line line = measure_level(name, level, with);
+        if ((line.won || line.proved) && line.seconds <= seconds && line.megabytes <= megabytes) return;
+        marks = false;
+        missed.push_back(name + (with.no_hits ? " (no hits)" : "") + ": " +
+                         (line.won || line.proved ? "" : "no verdict, ") + std::to_string(line.seconds) + " s, " +
+                         std::to_string(line.megabytes) + " MB");
+    };
+    {
+        // Small levels of the kinds that need hits: a verdict within 10 s and 1 GB each.
+        solver::Limits small = limits;
+        small.max_seconds = 60;
+        solver::Limits strict = small;
+        strict.no_hits = true;
+        for (int n : {1, 2, 4}) verdict("lava wells x" + std::to_string(n), lava_wells(n, 3), small, 10, 1024);
+        verdict("lava wells x2, a row deeper", lava_wells(2, 4), small, 10, 1024);
+        verdict("lava wells x2", lava_wells(2, 3), strict, 10, 1024);
+        for (int n : {1, 3, 6, 7}) verdict("lava stairs x" + std::to_string(n), lava_stairs(n), small, 10, 1024);
+        for (int n : {1, 2, 3, 4}) verdict("bee stairs x" + std::to_string(n), bee_stairs(n), small, 10, 1024);
+        verdict("bee stairs x2", bee_stairs(2), strict, 10, 1024);
+        for (int n : {2, 4, 8}) verdict("spike run x" + std::to_string(n), spike_snake(n, 16, 0), small, 10, 1024);
+        verdict("spike run x4", spike_snake(4, 16, 0), strict, 10, 1024);
+        for (int hearts : {0, 1, 2, 3})
+            verdict("spike snake 40x8, " + std::to_string(hearts) + " hearts", spike_snake(3, 40, hearts), small, 10,
+                    1024);
+        verdict("spike snake 40x12, 4 hearts", spike_snake(5, 40, 4), small, 10, 1024);
+    }
+    // Beyond the marks: how the bee knock-ups grow past 40 columns.
+    measure_level("bee stairs x6", bee_stairs(6), limits);
+    if (small_only) {
+        for (const std::string& line : missed) std::printf("Missed: %s\n", line.c_str());
+        return marks ? 0 : 1;
+    }
     const Level shipped = shipped_level();
+    {
+        // Twice the shipped level: a verdict within 60 s and 2 GB, winnable or not.
+        solver::Limits twice = limits;
+        twice.max_seconds = 90;
+        verdict("shipped map twice", doubled(shipped), twice, 60, 2048);
+        verdict("shipped map twice, V buried", buried(doubled(shipped), 'V'), twice, 60, 2048);
+    }
     for (bool no_hits : {false, true}) {
         solver::Limits shipped_limits = limits;
         shipped_limits.no_hits = no_hits;
@@ -292,7 +491,8 @@ int main(int argc, char** argv) {
         measure_level("pocket corridor x" + std::to_string(n), pocket_corridor(n), limits);
         measure_level("pocket corridor x" + std::to_string(n), pocket_corridor(n), strict);
     }
-    if (!marks)
+    for (const std::string& line : missed) std::printf("Missed: %s\n", line.c_str());
+    if (!marks && missed.empty())
         std::printf(
             "Missed: the shipped level won in under 10 s of processor time with and without hits, and with a gem "
             "walled in proved unwinnable in under 30 s\n");

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <fstream>
 #include <random>
@@ -73,6 +77,8 @@ struct Winnable {
     std::string enemies;
     bool no_hits;
     int least_hits;  // the run must take at least this many
+    // The exact search alone must win it too: its merging keeps apart what the run needs.
+    bool exact_alone = true;
 };
 
 void PrintTo(const Winnable& level, std::ostream* out) {
@@ -94,6 +100,11 @@ TEST_P(SolverWins, FindsARunThatReplaysToVictory) {
         EXPECT_EQ(result.hits, 0);
     }
     EXPECT_GT(result.frames, 0);
+    if (!level.exact_alone) return;
+    limits.exact_only = true;
+    const solver::Result exact = solver::solve(folder.path, limits);
+    ASSERT_TRUE(exact.won) << report_of(exact);
+    EXPECT_GE(exact.hits, level.least_hits);
 }
 
 // The key lies on the way; opening its door takes away the block above it, the only step up.
@@ -120,6 +131,16 @@ const std::vector<std::string> SLIME_UNDER_THE_SHAFT{
     "XXXXXXXXXXXXXXXXXXXXXXXX",
 };
 const std::string SLOW_SLIME = "slime::row=7::col_start=9::col_end=21::speed=100\n";
+
+// A slow slime walks the corridor one tile high over a pocket in its floor: without a hit, the
+// character waits in the pocket, where no key moves it, frame by frame until the slime has passed.
+const std::vector<std::string> POCKET_UNDER_THE_SLIME{
+    "XXXXXXXXXXXXXXXXXXXXXXX",  //
+    "XS            VBNMQWRYX",  //
+    "XXXXX XXXXXXXXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXXX",
+};
+const std::string POCKET_SLIME = "slime::row=1::col_start=3::col_end=12::speed=30\n";
 
 // A deep shaft with a room off it, one row high: only a bee's knock-up in the fall lifts the
 // character into it, and the bee crosses the shaft at one point of its patrol only.
@@ -167,6 +188,22 @@ const std::vector<std::string> LAVA_STEP{
     "XXXXXXXXXXXXXXXXXXXXXXXXXX",
 };
 
+// Two lava knock-ups, the second from a ledge two cells wide, where the invincibility the first
+// gave must be waited out: the over-approximation must keep a state with less of it apart.
+const std::vector<std::string> LAVA_TWICE{
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "X                        X",  //
+    "X                        X",  //
+    "X               VBNMQWRY X",  //
+    "X              =XXXXXXXXXX",  //
+    "X               XXXXXXXXXX",  //
+    "X               XXXXXXXXXX",  //
+    "X            =XXXXXXXXXXXX",  //
+    "X             XXXXXXXXXXXX",  //
+    "XS            XXXXXXXXXXXX",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXXXX",
+};
+
 // The gem lies in a pit beside lava. Falling in from the left takes the gem and a hit in one frame;
 // dropping in from the right takes it unhurt, later. Only full health lasts the nine hits of the
 // spikes under the low ceiling, so the later state must not be merged into the earlier, weaker one.
@@ -187,9 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // Each of these needs states a looser merge takes as one kept apart.
                       Winnable{"door_kept_shut_as_the_step", DOOR_IS_THE_STEP, "", false, 0},
                       Winnable{"waits_for_a_far_slime_unhurt", SLIME_UNDER_THE_SHAFT, SLOW_SLIME, true, 0},
+                      Winnable{"waits_in_a_pocket_for_the_slime_unhurt", POCKET_UNDER_THE_SLIME, POCKET_SLIME, true, 0},
                       Winnable{"far_bee_knocks_into_the_room", BEE_ACROSS_THE_SHAFT, SHAFT_BEE, false, 1},
                       Winnable{"bee_after_invincibility_wears_off", SPIKES_THEN_BEE, LEDGE_BEE, false, 2},
                       Winnable{"lava_knock_up_is_the_step", LAVA_STEP, "", false, 1},
+                      Winnable{"two_lava_knock_ups_after_a_wait", LAVA_TWICE, "", false, 2},
                       Winnable{"full_health_for_the_long_spikes", GEM_BESIDE_LAVA, "", false, 9}),
     name_of<Winnable>);
 
@@ -298,6 +337,26 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {"the red gem's pedestal R", "the red gem"},
                    "the red gem at row 4, column 9 is out of reach (the nearest point reached is row 2, column 8)"},
+        // The pedestal sits in a niche above the door the red gem lies behind: opening the door
+        // takes it away, and it cannot be touched before.
+        Unwinnable{"pedestal_above_the_door_it_needs_opened",
+                   {"XXXXXXXXXXXXXXXX",  //
+                    "XXXXXXXXXXYXXXXX",  //
+                    "XS (VBMQWR)  N X",  //
+                    "XXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the yellow gem's pedestal Y"},
+                   "the yellow gem's pedestal Y at row 1, column 10 is destroyed when the red door below it opens, "
+                   "and no run served it before that"},
+        // The same above the lever's gate, the only way to the red gem.
+        Unwinnable{"pedestal_on_the_lever_gate",
+                   {"XXXXXXXXXXXXXXXXX",  //
+                    "XXXXXXXXXXXXYXXXX",  //
+                    "XSVBMQWRo   X  NX",  //
+                    "XXXXXXXXXXXXXXXXX"},
+                   false,
+                   {"the yellow gem's pedestal Y"},
+                   "the yellow gem's pedestal Y at row 1, column 12 is destroyed when the lever is pulled"},
         // The pedestal is passed on the way down to its gem, and never again.
         Unwinnable{"pedestal_passed_before_its_gem",
                    {"XXXXXXXXXXXXXXXX",  //
@@ -325,6 +384,50 @@ INSTANTIATE_TEST_SUITE_P(
                    "slime::row=1::col_start=3::col_end=11::speed=5\n",
                    "Proof: the exact search"}),
     name_of<Unwinnable>);
+
+// A fall of 140 rows past two pedestals side by side: so fast there that they are touched
+// together in one frame only, and only two presses in that frame serve both.
+std::vector<std::string> long_fall_past_two_pedestals() {
+    std::vector<std::string> rows{"XXXXXXXXXXXXX", "XS VBNMQW   X"};
+    rows.insert(rows.end(), 141, "XXXXXXXXXX  X");
+    rows.push_back("XXXXXXXXXXRYX");
+    rows.insert(rows.end(), 5, "XXXXXXXXXX  X");  // too deep to jump back up from
+    rows.push_back("XXXXXXXXXXXXX");
+    return rows;
+}
+
+TEST(SolverPresses, ServesTwoPedestalsInTheOneFrameAFallTouchesThem) {
+    LevelFolder folder(long_fall_past_two_pedestals(), "");
+    const solver::Result result = solver::solve(folder.path);
+    ASSERT_TRUE(result.won) << report_of(result);
+    EXPECT_EQ(solver::verify_run(folder.path, result.script), "");
+    const replay::Timeline timeline = replay::lay_out(result.script);
+    bool two_in_a_frame = false;
+    for (std::size_t i = 1; i < timeline.presses.size(); ++i)
+        two_in_a_frame = two_in_a_frame || timeline.presses[i].first == timeline.presses[i - 1].first;
+    EXPECT_TRUE(two_in_a_frame);
+}
+
+// A second red key where a chute from the first crosses the corridor: a run that falls through
+// both holds the key no more for the second, but its cell is taken all the same, and every state
+// the searches expand must show the level as its own run left it.
+TEST(SolverState, EveryCellTakenIsKeptAlsoASecondKeyOfAColour) {
+    std::vector<std::string> rows(20, std::string(26, 'X'));
+    for (int c = 1; c < 13; ++c) rows[1][c] = rows[2][c] = ' ';
+    for (int r = 3; r < 14; ++r) rows[r][1] = ' ';   // the way down to the corridor
+    for (int r = 3; r < 19; ++r) rows[r][10] = ' ';  // the chute, past the corridor to a dead end
+    for (int c = 1; c < 25; ++c) rows[14][c] = ' ';
+    rows[2][3] = 'S';
+    rows[8][10] = rows[14][10] = '(';
+    rows[14][16] = ')';
+    for (int i = 0; i < 8; ++i) rows[14][17 + i] = "VBNMQWRY"[i];
+    LevelFolder folder(rows, "");
+    solver::Limits limits;
+    limits.check_states = true;
+    const solver::Result result = solver::solve(folder.path, limits);
+    EXPECT_TRUE(result.won) << report_of(result);
+    EXPECT_EQ(result.state_error, "");
+}
 
 TEST(SolverVerify, ARunThatDoesNotWinIsRejected) {
     LevelFolder folder(KEY_DOOR_SLIME, SLIME);
@@ -370,6 +473,9 @@ TEST(SolveCommand, WritesTheRunAndReportsAMissedGoal) {
     const replay::ReadResult read = replay::read_script_file(run);
     ASSERT_TRUE(read.script) << read.error;
     EXPECT_EQ(solver::verify_run(winnable.path, *read.script), "");
+    // The length said is the file's, as the game counts it when it plays the file.
+    EXPECT_NE(out.str().find("a run of " + std::to_string(read.script->frame_count()) + " frames"), std::string::npos)
+        << out.str();
 
     LevelFolder spikes(SPIKE_CORRIDOR, "");
     std::ostringstream report, errors;
@@ -390,10 +496,121 @@ TEST(SolveCommand, WithoutAProofSaysWhatWasLeftOut) {
     LevelFolder folder(SPIKES_THEN_BEE, LEDGE_BEE);
     std::ostringstream out, err;
     EXPECT_EQ(solve_command({folder.path.string(), "--max-states", "200"}, out, err), 1);
-    EXPECT_NE(out.str().find("No winning run found (not a proof: the exact search stopped at the limits"),
+    EXPECT_NE(out.str().find("No winning run found (not a proof: the exact search stopped at its limit of 200 states)"),
               std::string::npos)
         << out.str();
     EXPECT_EQ(out.str().find("cannot be won"), std::string::npos) << out.str();
+}
+
+// The level tool run as a program, its address space limited to `megabytes` (0: no limit).
+struct ToolRun {
+    int status = -1;
+    std::string out;
+};
+ToolRun run_tool(const std::vector<std::string>& args, long megabytes) {
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0) return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(pipe_fds[1], 1);
+        ::dup2(pipe_fds[1], 2);
+        ::close(pipe_fds[0]);
+        if (megabytes > 0) {
+            const rlimit limit{static_cast<rlim_t>(megabytes) << 20, static_cast<rlim_t>(megabytes) << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char*> argv{const_cast<char*>(FF_LEVEL_TOOL)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        ::execv(FF_LEVEL_TOOL, argv.data());
+        ::_exit(127);
+    }
+    ::close(pipe_fds[1]);
+    ToolRun run;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe_fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return run;
+}
+
+// Four doors standing free on the floor, each open or shut as a run chose: the proof that the
+// walled-in gem is out of reach keeps sixteen maps apart, some 70 MB of the search's states.
+const std::vector<std::string> FREE_DOORS_AND_A_WALLED_GEM{
+    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",  //
+    "X                       XXX                      X",  //
+    "X                       XMX                      X",  //
+    "X                       XXX                      X",  //
+    "X                                                X",  //
+    "X                                                X",  //
+    "XS [<({VBNQWRY  ]   )   }   >                    X",  //
+    "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX",
+};
+
+// Out of memory is a finding: never a clean check, never a proof, and solve's status for "no run".
+// The same limit leaves a small level's search room to win, so the limit is what the search met.
+TEST(SolverMemory, RunningOutIsSaidAndIsNoProof) {
+    constexpr long LIMIT_MB = 52;
+    LevelFolder small(long_fall_past_two_pedestals(), "");
+    LevelFolder large(FREE_DOORS_AND_A_WALLED_GEM, "");
+    const std::string run_file = (small.path / "run.txt").string();
+    const ToolRun won = run_tool({"solve", small.path.string(), "-o", run_file}, LIMIT_MB);
+    EXPECT_EQ(won.status, 0) << won.out;
+
+    const ToolRun unlimited = run_tool({"check", large.path.string()}, 0);
+    EXPECT_EQ(unlimited.status, 1) << unlimited.out;
+    EXPECT_NE(unlimited.out.find("the yellow gem at row 2, column 25 is out of reach"), std::string::npos)
+        << unlimited.out;
+
+    const ToolRun solve = run_tool({"solve", large.path.string(), "-o", run_file}, LIMIT_MB);
+    EXPECT_EQ(solve.status, 1) << solve.out;
+    EXPECT_NE(solve.out.find("not a proof: the exact search ran out of memory after "), std::string::npos) << solve.out;
+    EXPECT_EQ(solve.out.find("cannot be won"), std::string::npos) << solve.out;
+
+    struct Check {
+        std::vector<std::string> args;
+        int status;
+        std::string line;
+    };
+    const std::string folder = large.path.string();
+    for (const Check& c : {Check{{"check", folder}, 0, ": warning: no winning run found (not a proof: the exact "
+                                                       "search ran out of memory after "},
+                           Check{{"check", folder, "--strict"}, 1, "ran out of memory after "},
+                           Check{{"check", folder, "--json"}, 0, "\"severity\": \"warning\""}}) {
+        const ToolRun check = run_tool(c.args, LIMIT_MB);
+        EXPECT_EQ(check.status, c.status) << c.args.back() << "\n" << check.out;
+        EXPECT_NE(check.out.find(c.line), std::string::npos) << check.out;
+        EXPECT_NE(check.out.find("ran out of memory after "), std::string::npos) << check.out;
+        EXPECT_EQ(check.out.find("checks clean"), std::string::npos) << check.out;
+    }
+}
+
+// check says what the game does with a lock, a patrol and a start that look wrong.
+TEST(CheckWording, SaysWhatTheGameDoes) {
+    struct Case {
+        std::vector<std::string> rows;
+        std::string enemies;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"XXXXXXXXXXXX", "X     )    X", "XS [  ]VBNMX", "XQWRYXXXXXXX", "XXXXXXXXXXXX"},
+         "",
+         "a red lock without its red key: it never opens, but opening the blue lock below it clears it"},
+        {{"XXXXXXXXXXXXXXXXXXXXX", "XS  VBNMQWRY        X", "XXXXXXXXXXXXXXXXXXXXX"},
+         "slime::row=1::col_start=18::col_end=10::speed=5\n",
+         "col_start is right of col_end: the enemy walks from column 18 to column 10, then shuffles on the spot "
+         "there"},
+        {{"XXXXXXXXXXXX", "XS  VBNMQWRX", "X XXXXXXXXYX", "X         XX", "X=XXXXXXXXXX", "XXXXXXXXXXXX"},
+         "",
+         "the start is above lava at row 4, column 1: the character falls onto it and is hurt when play starts"},
+    };
+    for (const Case& c : cases) {
+        LevelFolder folder(c.rows, c.enemies);
+        const ToolRun check = run_tool({"check", folder.path.string()}, 0);
+        EXPECT_NE(check.out.find(c.line), std::string::npos) << check.out;
+    }
 }
 
 }  // namespace

@@ -51,12 +51,20 @@ void check_reachability(const level_tool::LevelFiles& level, std::vector<Finding
     limits.max_seconds = CHECK_SECONDS;
     limits.max_states = check_max_states(limits.max_states);
     const solver::Result result = solver::solve(level.folder, limits);
-    if (result.won || !result.start_error.empty()) return;
+    if (result.won) return;
+    if (!result.start_error.empty()) {
+        // The level's face passed, yet no game could start from it: never a clean check.
+        findings.push_back({Finding::Severity::warning, level.map_name, 1, 1,
+                            "the search for a winning run could not start: " + result.start_error});
+        return;
+    }
     if (!result.proved) {
         // Without a proof the level may still be winnable: the author is told, but not stopped.
         findings.push_back({Finding::Severity::warning, level.map_name, 1, 1,
-                            "no winning run found (not a proof: " + result.not_proved +
-                                "); 'four-figures-level solve' searches longer and says what it reached"});
+                            "no winning run found (not a proof: " + result.not_proved + "); " +
+                                (result.out_of_memory
+                                     ? "with more memory 'four-figures-level solve' may finish the search"
+                                     : "'four-figures-level solve' searches longer and says what it reached")});
         return;
     }
     // Causes before their consequences: the boxed-in key, then its door, then what lies behind it.

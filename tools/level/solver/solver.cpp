@@ -1,6 +1,7 @@
 #include "solver.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,8 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
+#include <optional>
 #include <queue>
 #include <random>
 #include <unordered_map>
@@ -106,17 +109,26 @@ bool same_play(char32_t a, char32_t b) {
            (is_coin(a) && is_coin(b));
 }
 
+std::string at_cell(CellPos cell);
+
 // --- Moves -----------------------------------------------------------------------------------
 
-// One move: optionally a space press, then keys held for a few frames.
+// The most presses of the space bar one move delivers before its first frame. The game acts on
+// every press a frame brings, one use target each (a press that finds none changes nothing, and
+// so do all after it), so a move needs as many presses as there are targets beside the
+// character; a place with more than this is noted as left out of any proof.
+constexpr int MAX_PRESSES = 7;
+
+// One move: a few presses of the space bar, then keys held for a few frames.
 struct Move {
-    bool up = false, left = false, right = false, space = false;
+    bool up = false, left = false, right = false;
+    int presses = 0;
     int frames = 1;
     std::uint16_t code() const {
-        return static_cast<std::uint16_t>(up | left << 1 | right << 2 | space << 3 | frames << 4);
+        return static_cast<std::uint16_t>(up | left << 1 | right << 2 | presses << 3 | frames << 6);
     }
     static Move of(std::uint16_t code) {
-        return {(code & 1) != 0, (code & 2) != 0, (code & 4) != 0, (code & 8) != 0, code >> 4};
+        return {(code & 1) != 0, (code & 2) != 0, (code & 4) != 0, (code >> 3) & 7, code >> 6};
     }
 };
 
@@ -124,8 +136,9 @@ struct Move {
 // every three frames, then every frame.
 constexpr int COARSE_AIR_FRAMES = 3;
 constexpr int FINE_AIR_FRAMES = 1;
-// The longest wait a move can hold (the frame count of a move has 12 bits).
-constexpr int MAX_WAIT_FRAMES = 4000;
+// The longest wait a move can hold (the frame count of a move has 10 bits); a longer one is
+// several moves.
+constexpr int MAX_WAIT_FRAMES = 1000;
 // Frames of the victory screen at the end of a run.
 constexpr long VICTORY_FRAMES = 30;
 // Invincibility that outlasts any frame: in the over-approximation nothing hurts unless chosen.
@@ -184,6 +197,10 @@ public:
     // Starts loading the slot `key` will be looked for in, so that the look-up finds it cached.
     void prefetch(std::uint64_t key) const {
         __builtin_prefetch(&slots_[(key | 1) & (slots_.size() - 1)]);
+    }
+    void release() {
+        slots_ = {};
+        count_ = 0;
     }
     // The node kept for `key`, or -1, without adding it.
     std::int32_t find(std::uint64_t key) const {
@@ -252,20 +269,27 @@ enum class Mode {
     exact,
 };
 
-// A move; whether the over-approximation takes a hit at its start; and for its presses, which
-// inventory flags the press may see (all of them in the other searches).
+// A move; whether the over-approximation takes a hit at its start; and for each of its presses,
+// which inventory flags the press may see (all of them in the other searches).
+constexpr std::uint16_t SEES_ALL = 0xFFFF;
 struct Try {
     Move move;
     bool hit = false;
-    std::uint16_t visible = 0xFFFF;
+    std::array<std::uint16_t, MAX_PRESSES> visible{SEES_ALL, SEES_ALL, SEES_ALL, SEES_ALL,
+                                                   SEES_ALL, SEES_ALL, SEES_ALL};
 };
+
+// Why a search stopped before it had explored everything.
+enum class Stop { none, states, time, memory };
 
 // What one search found.
 struct Outcome {
+    Stop stopped = Stop::none;
     Result result;                // figures, goals, the run (when a real search reached victory)
     bool victory = false;         // some state reached the victory screen
     bool exhausted = false;       // every state the search could reach was explored
     std::vector<char> touchable;  // relaxed: enemies whose patrol some state could touch
+    std::string left_out;         // inputs the search did not try (then exploring all is no proof)
 };
 
 class Search {
@@ -279,9 +303,18 @@ public:
           air_frames_(air_frames),
           relevant_(std::move(relevant)),
           stop_at_victory_(stop_at_victory) {}
+    // The first call starts the search; a later one goes on from where the last stopped (with
+    // the limits and the stop at victory set since).
     Outcome run();
+    void go_on(const Limits& limits, bool stop_at_victory) {
+        limits_ = limits;
+        stop_at_victory_ = stop_at_victory;
+    }
 
 private:
+    void start();
+    void explore(bool complete, Clock::time_point started, Result& result);
+    void describe_goals();
     void find_goals();
     void find_dependencies();
     std::uint32_t class_of(
@@ -302,12 +335,14 @@ private:
     void offer(std::uint64_t key, Node child);
     void offer_pending();
     std::vector<int> use_targets_near(const Node& node) const;
+    std::vector<std::vector<std::uint16_t>> press_sequences(const std::vector<int>& near, const Node& node);
     bool enemy_near(const Enemy& enemy, const Node& node) const;
     int frames_to_enemy_step(const Node& node);
     void find_patrol_reach();
     bool damage_under(double x, double y) const;
     bool may_be_hit(double x, double y);
-    replay::Script script_to(std::int32_t index) const;
+    replay::Script script_to(std::int32_t index, bool victory_frames = true) const;
+    void check_state(std::int32_t index, const Node& node);
 
     replay::GameRun& run_;
     GameState& s_;
@@ -344,7 +379,7 @@ private:
     Nodes nodes_;
     Seen seen_;
     std::vector<std::pair<std::uint64_t, Node>> pending_;  // children not offered yet
-    Try tries_[64];  // the moves of one expansion: made once, not for every state
+    std::vector<Try> tries_;  // the moves of one expansion: the vector is made once, not for every state
     std::priority_queue<std::pair<std::uint64_t, std::int32_t>, std::vector<std::pair<std::uint64_t, std::int32_t>>,
                         std::greater<>>
         open_;
@@ -352,6 +387,14 @@ private:
     std::vector<std::uint8_t> touched_;  // cells under its touch corners
     std::size_t grid_cols_ = 0;
     std::int32_t won_ = -1;
+    std::string left_out_;  // inputs no move of this search delivers, when there are any
+    bool set_up_ = false;
+    std::string state_error_;
+    std::vector<std::string> pickup_sounds_;  // what the recording platform hears when a key, gem or coin is taken
+    Stop stopped_ = Stop::none;
+    long states_at_stop_ = 0;
+    long expansions_ = 0;
+    double seconds_ = 0;
 };
 
 void Search::find_goals() {
@@ -372,6 +415,17 @@ void Search::find_goals() {
         lever.tile = LEVER_TILE;
         lever.cell = LEVER_CELL;
         goals_.push_back(lever);
+    }
+    // A door takes the cell above it when it opens, the lever its gate's cells.
+    for (Goal& goal : goals_) {
+        for (int g = 0; g < static_cast<int>(goals_.size()); ++g) {
+            const Goal& by = goals_[static_cast<std::size_t>(g)];
+            const bool above_door = by.kind == Goal::Kind::door && by.cell.row == goal.cell.row + 1 &&
+                                    by.cell.col == goal.cell.col;
+            const bool on_gate = by.kind == Goal::Kind::lever &&
+                                 std::find(LEVER_GATE.begin(), LEVER_GATE.end(), goal.cell) != LEVER_GATE.end();
+            if (above_door || on_gate) goal.cleared_by = g;
+        }
     }
     find_dependencies();
 }
@@ -527,7 +581,11 @@ std::uint32_t Search::intern(std::vector<std::pair<CellPos, char32_t>> cells, st
             case Goal::Kind::key: done = done && holds_key; break;
             case Goal::Kind::gem: done = done && (holds_gem || has_figure); break;
             case Goal::Kind::door: open = open && holds_key; break;
-            case Goal::Kind::pedestal: open = open && holds_gem; break;
+            case Goal::Kind::pedestal:
+                // Served, not merely gone (a door beneath it or the lever may have cleared its cell).
+                done = done && has_figure;
+                open = open && holds_gem;
+                break;
             case Goal::Kind::lever: break;
         }
         if (done) {
@@ -703,7 +761,8 @@ bool Search::enemy_matters(std::size_t i, const Node& node) const {
     switch (mode_) {
         case Mode::relaxed: return false;
         case Mode::quick: return enemy_near(enemy_start_[i], node);
-        case Mode::phased:
+        // Finding runs, not proving: the enemies far off wait until the character comes near.
+        case Mode::phased: return (relevant_.empty() || relevant_[i]) && enemy_near(enemy_start_[i], node);
         case Mode::exact: return relevant_.empty() || relevant_[i];
     }
     return true;
@@ -713,7 +772,8 @@ bool Search::enemy_matters(std::size_t i, const Node& node) const {
 bool Search::enemy_near(const Enemy& e, const Node& node) const {
     const double x = node.camera_x + s_.character.x, y = node.camera_y + s_.character.y;
     const double left = cell_edge(std::min(e.col_start, e.col_end)) - 6 * tile_size;
-    const double right = cell_edge(std::max(e.col_start, e.col_end) + 1) + 6 * tile_size;
+    // In doubles: the last column a patrol may name is the largest int.
+    const double right = cell_edge(std::max(e.col_start, e.col_end) + 1.0) + 6 * tile_size;
     return x >= left && x <= right && std::abs(y - e.y) <= 4 * tile_size;
 }
 
@@ -924,7 +984,77 @@ std::vector<int> Search::use_targets_near(const Node& node) const {
     return near;
 }
 
-replay::Script Search::script_to(std::int32_t index) const {
+// The presses one move may deliver beside the goals `near`: one to as many as there are goals,
+// each seeing every flag. The over-approximation takes a run that holds more as one that holds
+// less; so that it can still do all the other could, each of its presses sees only the key or the
+// gem of one goal beside it (none, for the lever) and acts as that run's would: one sequence for
+// each order in which distinct goals may be served, opened or pulled.
+std::vector<std::vector<std::uint16_t>> Search::press_sequences(const std::vector<int>& near, const Node& node) {
+    // Beyond this many sequences a place is left out of the proof rather than slow every search.
+    constexpr std::size_t MOST_SEQUENCES = 256;
+    std::vector<std::vector<std::uint16_t>> sequences;
+    const std::size_t longest = std::min<std::size_t>(near.size(), MAX_PRESSES);
+    bool cut = near.size() > longest;
+    if (mode_ != Mode::relaxed) {
+        for (std::size_t k = 1; k <= longest; ++k) sequences.emplace_back(k, SEES_ALL);
+    } else {
+        std::vector<std::uint16_t> view_of;
+        for (int g : near) {
+            const Goal& goal = goals_[static_cast<std::size_t>(g)];
+            Goal::Kind kind;
+            int colour = 0;
+            std::uint16_t view = 0;
+            if (classify(goal.tile, kind, colour))
+                view = static_cast<std::uint16_t>(1u << ((kind == Goal::Kind::door ? KEY_FLAG : GEM_FLAG) + colour));
+            view_of.push_back(view);
+        }
+        std::vector<std::uint16_t> views;
+        std::vector<char> used(near.size(), 0);
+        const auto extend = [&](const auto& self) -> void {
+            for (std::size_t g = 0; g < near.size(); ++g) {
+                if (used[g]) continue;
+                if (sequences.size() >= MOST_SEQUENCES) {
+                    cut = true;
+                    return;
+                }
+                views.push_back(view_of[g]);
+                if (std::find(sequences.begin(), sequences.end(), views) == sequences.end()) sequences.push_back(views);
+                used[g] = 1;
+                if (views.size() < longest) self(self);
+                used[g] = 0;
+                views.pop_back();
+            }
+        };
+        extend(extend);
+    }
+    if (cut && left_out_.empty()) {
+        const double x = node.camera_x + s_.character.x, y = node.camera_y + s_.character.y;
+        left_out_ = "the presses on all " + std::to_string(near.size()) + " use targets beside " +
+                    at_cell({static_cast<int>(cell_index(y)), static_cast<int>(cell_index(x))}) +
+                    " in one frame were not tried";
+    }
+    return sequences;
+}
+
+// Replays the run to a state from a fresh start-up and compares what it left with the working
+// state as restore() makes it: every cell and every flag.
+void Search::check_state(std::int32_t index, const Node& node) {
+    restore(node);
+    replay::GameRun fresh(run_.folder());
+    if (!fresh.started()) return;
+    fresh.play(script_to(index, false));
+    for (std::size_t r = 0; r < base_.size() && state_error_.empty(); ++r)
+        for (std::size_t c = 0; c < base_[r].size() && state_error_.empty(); ++c)
+            if (!same_play(fresh.state.text_map.rows[r][c], s_.text_map.rows[r][c]))
+                state_error_ = "after " + std::to_string(node.frame) + " frames, the cell at " +
+                               at_cell({static_cast<int>(r), static_cast<int>(c)}) + " holds '" +
+                               to_utf8(std::u32string(1, s_.text_map.rows[r][c])) + "' where the run left '" +
+                               to_utf8(std::u32string(1, fresh.state.text_map.rows[r][c])) + "'";
+    if (state_error_.empty() && flags_of(fresh.state) != flags_of(s_))
+        state_error_ = "after " + std::to_string(node.frame) + " frames, the inventory is not the run's";
+}
+
+replay::Script Search::script_to(std::int32_t index, bool victory_frames) const {
     std::vector<Move> moves;
     for (std::int32_t i = index; i >= 0 && nodes_[static_cast<std::size_t>(i)].parent >= 0;
          i = nodes_[static_cast<std::size_t>(i)].parent)
@@ -952,11 +1082,11 @@ replay::Script Search::script_to(std::int32_t index) const {
     };
     press(platform::Key::space);  // leave the title screen
     for (const Move& move : moves) {
-        if (move.space) press(platform::Key::space);
+        for (int p = 0; p < move.presses; ++p) press(platform::Key::space);
         hold({move.up, move.left, move.right}, move.frames);
     }
     // A few frames of the victory screen, so that a replay shows it.
-    hold({}, VICTORY_FRAMES);
+    if (victory_frames) hold({}, VICTORY_FRAMES);
     return script;
 }
 
@@ -964,6 +1094,51 @@ Outcome Search::run() {
     const auto started = Clock::now();
     Outcome outcome;
     Result& result = outcome.result;
+    result.expansions = expansions_;
+    if (!set_up_) start();
+    // The complete searches choose every frame, and may press while a direction is held.
+    const bool complete = mode_ == Mode::relaxed || mode_ == Mode::exact;
+
+    stopped_ = Stop::none;
+    try {
+        explore(complete, started, result);
+    } catch (const std::bad_alloc&) {
+        // What is kept goes, so that the report can still be made; the search cannot go on.
+        stopped_ = Stop::memory;
+        states_at_stop_ = static_cast<long>(nodes_.size());
+        seen_.release();
+        open_ = {};
+        pending_ = {};
+        nodes_ = Nodes{};
+    }
+    expansions_ = result.expansions;
+    result.states = stopped_ == Stop::memory ? states_at_stop_ : static_cast<long>(nodes_.size());
+    seconds_ += std::chrono::duration<double>(Clock::now() - started).count();
+    result.seconds = seconds_;
+    outcome.victory = won_ >= 0;
+    outcome.stopped = stopped_;
+    outcome.exhausted = stopped_ == Stop::none && open_.empty();
+    outcome.touchable = touchable_;
+    outcome.left_out = left_out_;
+    result.state_error = state_error_;
+    if (won_ >= 0) {
+        const Node& end = nodes_[static_cast<std::size_t>(won_)];
+        result.script = script_to(won_);
+        result.frames = end.frame;
+        result.hits = end.hits;
+        result.coins = end.coins;
+        result.won = true;
+    }
+    describe_goals();
+    result.goals = goals_;
+    return outcome;
+}
+
+void Search::start() {
+    set_up_ = true;
+    for (const platform::Effect effect : {s_.gem_sound, s_.coin_sound})
+        if (effect.id > 0 && effect.id <= static_cast<int>(run_.io.effect_files.size()))
+            pickup_sounds_.push_back(run_.io.effect_files[static_cast<std::size_t>(effect.id - 1)]);
     pictures_ = character_pictures();
     base_ = s_.text_map.rows;
     for (const std::u32string& row : base_) grid_cols_ = std::max(grid_cols_, row.size());
@@ -975,8 +1150,6 @@ Outcome Search::run() {
     find_patrol_reach();
     if (mode_ == Mode::relaxed) s_.enemies.clear();
     run_.io.keep_draws = false;
-    // The complete searches choose every frame, and may press while a direction is held.
-    const bool complete = mode_ == Mode::relaxed || mode_ == Mode::exact;
 
     // The title press, then the search from the first playing frame.
     run_.press(platform::Key::space);
@@ -985,76 +1158,67 @@ Outcome Search::run() {
     take(root);
     root.change = current_change_;
     offer(key_of(root), root);
+}
 
+void Search::explore(bool complete, Clock::time_point started, Result& result) {
     long frame_limit_check = 0;
-    bool out_of_limits = false;
     while (!open_.empty() && (won_ < 0 || !stop_at_victory_)) {
-        if (++frame_limit_check % 512 == 0) {
-            const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
-            if (seconds > limits_.max_seconds || static_cast<long>(nodes_.size()) > limits_.max_states) {
-                out_of_limits = true;
-                break;
-            }
+        if (static_cast<long>(nodes_.size()) >= limits_.max_states) {
+            stopped_ = Stop::states;
+            return;
+        }
+        if (++frame_limit_check % 512 == 0 &&
+            std::chrono::duration<double>(Clock::now() - started).count() > limits_.max_seconds) {
+            stopped_ = Stop::time;
+            return;
         }
         const std::int32_t index = open_.top().second;
         open_.pop();
         const Node parent = nodes_[static_cast<std::size_t>(index)];
         if (parent.superseded) continue;
+        if (limits_.check_states && state_error_.empty()) check_state(index, parent);
         const double parent_x = parent.camera_x + s_.character.x, parent_y = parent.camera_y + s_.character.y;
 
-        Try* const moves = tries_;
-        int count = 0;
+        std::vector<Try>& moves = tries_;
+        moves.clear();
         const int air = complete ? 1 : air_frames_;
         for (bool up : {false, true}) {
             if (up && !parent.on_ground) break;  // Up in the air: tried below where a frame lands
-            moves[count++] = {{up, false, false, false, parent.on_ground ? 1 : air}};
-            moves[count++] = {{up, true, false, false, parent.on_ground ? 1 : air}};
-            moves[count++] = {{up, false, true, false, parent.on_ground ? 1 : air}};
+            moves.push_back({{up, false, false, 0, parent.on_ground ? 1 : air}});
+            moves.push_back({{up, true, false, 0, parent.on_ground ? 1 : air}});
+            moves.push_back({{up, false, true, 0, parent.on_ground ? 1 : air}});
         }
         if (!complete && parent.on_ground) {
             // Standing still until an enemy that matters moves: without it waiting would never
             // pass the merging, which sees the same place and the same enemies frame after frame.
             if (const int wait = frames_to_enemy_step(parent); wait > 1)
-                moves[count++] = {{false, false, false, false, wait}};
+                moves.push_back({{false, false, false, 0, wait}});
         }
         if (const std::vector<int> near = use_targets_near(parent); !near.empty()) {
+            const std::vector<std::vector<std::uint16_t>> presses = press_sequences(near, parent);
             if (!complete) {
-                moves[count++] = {{false, false, false, true, 1}};
+                // The quick searches press standing still.
+                for (const auto& views : presses)
+                    moves.push_back({{false, false, false, static_cast<int>(views.size()), 1}});
             } else {
-                // The over-approximation takes a run that holds more as one that holds less; so
-                // that it can still do all the other could, a press may see only the key or the
-                // gem of one goal beside it (or none, for the lever), and act as that run's would.
-                std::vector<std::uint16_t> views;
-                if (mode_ == Mode::relaxed) {
-                    for (int g : near) {
-                        const Goal& goal = goals_[static_cast<std::size_t>(g)];
-                        Goal::Kind kind;
-                        int colour = 0;
-                        std::uint16_t view = 0;
-                        if (classify(goal.tile, kind, colour))
-                            view = static_cast<std::uint16_t>(
-                                1u << ((kind == Goal::Kind::door ? KEY_FLAG : GEM_FLAG) + colour));
-                        if (std::find(views.begin(), views.end(), view) == views.end()) views.push_back(view);
-                    }
-                } else {
-                    views.push_back(0xFFFF);
-                }
-                for (int m = 0, plain = count; m < plain; ++m)
-                    for (const std::uint16_t view : views) {
-                        moves[count] = moves[m];
-                        moves[count].move.space = true;
-                        moves[count++].visible = view;
+                for (std::size_t m = 0, plain = moves.size(); m < plain; ++m)
+                    for (const auto& views : presses) {
+                        Try pressing = moves[m];
+                        pressing.move.presses = static_cast<int>(views.size());
+                        std::copy(views.begin(), views.end(), pressing.visible.begin());
+                        moves.push_back(pressing);
                     }
             }
         }
         if (mode_ == Mode::relaxed && may_be_hit(parent_x, parent_y) && !limits_.no_hits) {
-            for (int m = 0, plain = count; m < plain; ++m) {
-                moves[count] = moves[m];
-                moves[count++].hit = true;
+            for (std::size_t m = 0, plain = moves.size(); m < plain; ++m) {
+                Try hurt = moves[m];
+                hurt.hit = true;
+                moves.push_back(hurt);
             }
         }
 
-        for (int m = 0; m < count && (won_ < 0 || !stop_at_victory_); ++m) {
+        for (std::size_t m = 0; m < moves.size() && (won_ < 0 || !stop_at_victory_); ++m) {
             const Move move = moves[m].move;
             const bool hit = moves[m].hit;
             for (bool up_on_landing : {false, true}) {
@@ -1062,12 +1226,15 @@ Outcome Search::run() {
                 restore(parent);
                 ++result.expansions;
                 const std::uint16_t flags_before = changes_[parent.change].flags;
-                bool touched = move.space;  // something may have changed a cell
-                if (move.space && moves[m].visible == 0xFFFF) {
-                    on_key_down(s_, platform::Key::space);
-                } else if (move.space) {
+                bool touched = move.presses > 0;  // something may have changed a cell
+                for (int p = 0; p < move.presses; ++p) {
+                    const std::uint16_t visible = moves[m].visible[static_cast<std::size_t>(p)];
+                    if (visible == SEES_ALL) {
+                        on_key_down(s_, platform::Key::space);
+                        continue;
+                    }
                     // Only what a press took or gave changes the flags hidden from it.
-                    const std::uint16_t held = flags_of(s_), visible = moves[m].visible;
+                    const std::uint16_t held = flags_of(s_);
                     set_flags(s_, held & visible);
                     on_key_down(s_, platform::Key::space);
                     const std::uint16_t after = flags_of(s_);
@@ -1111,8 +1278,13 @@ Outcome Search::run() {
                     update(s_);
                     if (mode_ == Mode::relaxed) s_.invincibility_timer = invincibility;
                     ++frame;
+                    // Every pick-up is heard (a key taken again in its colour changes no flag,
+                    // but its cell all the same); a heart says so.
                     for (const std::string& line : run_.io.lines)
                         if (line.rfind("Heart", 0) == 0) touched = true;
+                    for (const platform::SoundCall& sound : run_.io.sounds)
+                        if (std::find(pickup_sounds_.begin(), pickup_sounds_.end(), sound.file) != pickup_sounds_.end())
+                            touched = true;
                     run_.io.lines.clear();
                     run_.io.sounds.clear();
                     if (limits_.no_hits && s_.current_health < parent.health) {
@@ -1140,6 +1312,7 @@ Outcome Search::run() {
                 child.change = current_change_;
                 Move done = move;
                 done.frames = static_cast<int>(frame - parent.frame);
+                done.up = done.up || up_on_landing;  // held in the frame that landed, so the run holds it too
                 child.move = done.code();
                 child.hits = static_cast<std::uint8_t>(
                     std::min(255, parent.hits + std::max(0, parent.health - child.health) + (hit ? 1 : 0)));
@@ -1158,19 +1331,9 @@ Outcome Search::run() {
         offer_pending();
     }
 
-    result.states = static_cast<long>(nodes_.size());
-    result.seconds = std::chrono::duration<double>(Clock::now() - started).count();
-    outcome.victory = won_ >= 0;
-    outcome.exhausted = !out_of_limits && open_.empty();
-    outcome.touchable = touchable_;
-    if (won_ >= 0) {
-        const Node& end = nodes_[static_cast<std::size_t>(won_)];
-        result.script = script_to(won_);
-        result.frames = end.frame;
-        result.hits = end.hits;
-        result.coins = end.coins;
-        result.won = true;
-    }
+}
+
+void Search::describe_goals() {
     // For each goal left undone: whether the character got to it, and the nearest open cell of the
     // map it stood in (a door it passed through or the goal's own cell would tell the author nothing).
     const auto seen = [&](const std::vector<std::uint8_t>& cells, long r, long c) {
@@ -1200,8 +1363,6 @@ Outcome Search::run() {
             }
         }
     }
-    result.goals = goals_;
-    return outcome;
 }
 
 // A level folder as a game can start from it: the game plays without enemies when enemy.txt is
@@ -1336,16 +1497,55 @@ struct StartFailure {
 
 }  // namespace
 
-Result solve(const fs::path& folder, const Limits& limits) {
+namespace {
+
+const char* const SEARCH_NAMES[] = {"over-approximation", "quick search", "phased search", "exact search"};
+
+// Why a search ended without exploring everything, as an author reads it.
+std::string stop_reason(const std::string& search, Stop stop, long states, const Limits& limits) {
+    const std::string count = std::to_string(states) + (states == 1 ? " state" : " states");
+    switch (stop) {
+        case Stop::memory: return "the " + search + " ran out of memory after " + count;
+        case Stop::states:
+            return "the " + search + " stopped at its limit of " + std::to_string(limits.max_states) +
+                   (limits.max_states == 1 ? " state" : " states");
+        case Stop::time: {
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g s", limits.max_seconds);
+            return "the time limit of " + std::string(seconds) + " ran out in the " + search + " after " + count;
+        }
+        case Stop::none: break;
+    }
+    return "the " + search + " stopped after " + count;
+}
+
+// A search, its game and what it has found so far; it lives on when it may be taken up again.
+struct Running {
+    std::unique_ptr<replay::GameRun> run;
+    std::unique_ptr<Search> search;
+    Outcome outcome;
+    long states_counted = 0;  // of its states, those already added to the result
+    long expansions_counted = 0;
+};
+
+}  // namespace
+
+Result solve(const fs::path& given, const Limits& limits) {
     Result result;
     result.no_hits = limits.no_hits;
     std::error_code error;
-    if (!fs::is_regular_file(fs::absolute(folder, error) / LevelFolder::MAP_FILE, error)) {
-        result.start_error = "there is no " + std::string(LevelFolder::MAP_FILE) + " in " + folder.string();
+    // A game that runs makes its own folder the working one while it lives: a folder named from
+    // here must not depend on that.
+    const fs::path folder = fs::absolute(given, error);
+    if (error || !fs::is_regular_file(folder / LevelFolder::MAP_FILE, error)) {
+        result.start_error = "there is no " + std::string(LevelFolder::MAP_FILE) + " in " + given.string();
         return result;
     }
     const auto started = Clock::now();
     const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - started).count(); };
+    std::vector<Goal> goals;
+    std::vector<Pass> passes;
+    std::string not_proved, state_error;
     try {
         LevelFolder level(folder);
         {
@@ -1361,30 +1561,57 @@ Result solve(const fs::path& folder, const Limits& limits) {
                 return result;
             }
         }
-        std::vector<Goal> goals;
-        std::string not_proved;
-        std::vector<Pass> passes;
-        // One search from a fresh start-up, within what is left of the time; nothing when no time is left.
-        const auto search = [&](Mode mode, int air_frames, std::vector<char> relevant,
-                                bool stop_at_victory) -> std::optional<Outcome> {
+        // Counts what a search did since it was last counted, and notes its pass.
+        const auto count = [&](Running& running, Mode mode, int air_frames) {
+            const Outcome& outcome = running.outcome;
+            result.states += outcome.result.states - running.states_counted;
+            result.expansions += outcome.result.expansions - running.expansions_counted;
+            running.states_counted = outcome.result.states;
+            running.expansions_counted = outcome.result.expansions;
+            const std::string name = std::string(SEARCH_NAMES[static_cast<int>(mode)]) +
+                                     (mode == Mode::quick && air_frames == COARSE_AIR_FRAMES ? " (coarse)" : "");
+            passes.push_back({name, outcome.result.states, outcome.result.seconds,
+                              outcome.exhausted  ? "explored all"
+                              : outcome.victory ? "victory"
+                              : outcome.stopped == Stop::memory ? "out of memory"
+                              : outcome.stopped == Stop::states ? "at its state limit"
+                              : outcome.stopped == Stop::time   ? "at the time limit"
+                                                                : "stopped"});
+            if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
+            if (state_error.empty() && !outcome.result.state_error.empty())
+                state_error = std::string(SEARCH_NAMES[static_cast<int>(mode)]) + ": " + outcome.result.state_error;
+            if (!outcome.exhausted && !outcome.victory) {
+                not_proved = stop_reason(name, outcome.stopped, outcome.result.states, limits);
+                result.out_of_memory = outcome.stopped == Stop::memory;
+            }
+        };
+        // What is left of the time for the next search; nothing when none is.
+        const auto remaining = [&]() -> std::optional<Limits> {
             Limits pass = limits;
             pass.max_seconds = limits.max_seconds - elapsed();
             if (pass.max_seconds <= 0) return std::nullopt;
-            replay::GameRun run(level.path());
-            if (!run.started()) throw StartFailure{"the level does not start: " + run.start_error()};
-            Search searching(run, pass, mode, air_frames, std::move(relevant), stop_at_victory);
-            Outcome outcome = searching.run();
-            static const char* const NAMES[] = {"over-approximation", "quick", "phased", "exact"};
-            passes.push_back({std::string(NAMES[static_cast<int>(mode)]) +
-                                  (mode == Mode::quick && air_frames == COARSE_AIR_FRAMES ? " (coarse)" : ""),
-                              outcome.result.states, outcome.result.seconds,
-                              outcome.victory ? "victory" : (outcome.exhausted ? "explored all" : "stopped")});
-            result.states += outcome.result.states;
-            result.expansions += outcome.result.expansions;
-            if (mode != Mode::relaxed) merge_goals(goals, outcome.result.goals);
-            return outcome;
+            return pass;
+        };
+        // Starts a search from a fresh start-up, within what is left of the time.
+        const auto start = [&](Mode mode, int air_frames, std::vector<char> relevant,
+                               bool stop_at_victory) -> std::optional<Running> {
+            const std::optional<Limits> pass = remaining();
+            if (!pass) return std::nullopt;
+            Running running;
+            running.run = std::make_unique<replay::GameRun>(level.path());
+            if (!running.run->started()) throw StartFailure{"the level does not start: " + running.run->start_error()};
+            running.search =
+                std::make_unique<Search>(*running.run, *pass, mode, air_frames, std::move(relevant), stop_at_victory);
+            running.outcome = running.search->run();
+            count(running, mode, air_frames);
+            return running;
         };
         // A run a search found is believed once its replay wins.
+        const auto real_win = [&](const Outcome& outcome) {
+            if (!outcome.victory) return false;
+            const Replayed replayed = replay_run(folder, outcome.result.script);
+            return replayed.error.empty() && (!limits.no_hits || replayed.hits == 0);
+        };
         const auto found = [&](Outcome& outcome) {
             const long states = result.states, expansions = result.expansions;
             result = std::move(outcome.result);
@@ -1392,95 +1619,112 @@ Result solve(const fs::path& folder, const Limits& limits) {
             result.states = states;
             result.expansions = expansions;
             result.goals = goals;
+            // The run's length as its file holds it: the title press to the victory screen's last frame.
+            result.frames = result.script.frame_count();
             const Replayed replayed = replay_run(folder, result.script);
             result.verify_error = replayed.error;
             result.hits = replayed.hits;
             result.coins = replayed.coins;
             result.won = result.verify_error.empty();
         };
-        const auto proved = [&](Outcome& outcome, std::string proof) {
+        const auto proved = [&](const Outcome& outcome, std::string proof) {
             result.proved = true;
             result.proof = std::move(proof);
             result.goals = outcome.result.goals;
         };
+        const auto proof_or_not = [&](const Outcome& outcome, const char* search, const std::string& proof) {
+            if (outcome.left_out.empty()) {
+                proved(outcome, proof);
+            } else {
+                not_proved = std::string("the ") + search + " explored every state it could reach, but " +
+                             outcome.left_out;
+            }
+        };
 
         // 1. The over-approximation: when even it cannot win, the game cannot. Its way to victory
         // may happen to win the real game too, where the enemies never come near it.
-        std::optional<Outcome> relaxed = search(Mode::relaxed, FINE_AIR_FRAMES, {}, true);
-        const auto real_win = [&](const Outcome& outcome) {
-            if (!outcome.victory) return false;
-            const Replayed replayed = replay_run(folder, outcome.result.script);
-            return replayed.error.empty() && (!limits.no_hits || replayed.hits == 0);
-        };
-        if (relaxed && real_win(*relaxed)) {
-            Outcome copy = *relaxed;
-            found(copy);
-        } else if (relaxed && relaxed->exhausted && !relaxed->victory) {
-            proved(*relaxed,
-                   limits.no_hits
-                       ? "a search that leaves the enemies out and may touch no spikes or lava, with every move "
-                         "chosen frame by frame, explored every state it could reach"
-                       : "a search without health or enemies that may take a knock-up wherever spikes, "
-                         "lava or an enemy's patrol could give one, with every move chosen frame by frame, "
-                         "explored every state it could reach");
-        } else {
+        std::optional<Running> relaxed;
+        if (!limits.exact_only) relaxed = start(Mode::relaxed, FINE_AIR_FRAMES, {}, true);
+        if (relaxed && real_win(relaxed->outcome)) {
+            found(relaxed->outcome);
+        } else if (relaxed && relaxed->outcome.exhausted && !relaxed->outcome.victory) {
+            proof_or_not(relaxed->outcome, "over-approximation",
+                         limits.no_hits
+                             ? "a search that leaves the enemies out and may touch no spikes or lava, with every move "
+                               "chosen frame by frame, explored every state it could reach"
+                             : "a search without health or enemies that may take a knock-up wherever spikes, "
+                               "lava or an enemy's patrol could give one, with every move chosen frame by frame, "
+                               "explored every state it could reach");
+        }
+        if (!result.won && !result.proved) {
+            // A search stopped at a limit or out of memory is not taken up again: it would stop there again.
+            if (relaxed && !relaxed->outcome.victory) relaxed.reset();
             // 2. The quick searches, which find most runs.
             for (const int air_frames : {COARSE_AIR_FRAMES, FINE_AIR_FRAMES}) {
-                std::optional<Outcome> quick = search(Mode::quick, air_frames, {}, true);
-                if (quick && quick->victory) {
-                    found(*quick);
+                if (limits.exact_only) break;
+                std::optional<Running> quick = start(Mode::quick, air_frames, {}, true);
+                if (quick && quick->outcome.victory) {
+                    found(quick->outcome);
                     break;
                 }
             }
-            if (!result.won && result.verify_error.empty()) {
-                // Only the enemies some state could touch matter; the over-approximation, run to
-                // its end, tells which (all of them when it cannot finish).
-                std::vector<char> relevant;
-                if (relaxed && relaxed->exhausted) {
-                    relevant = relaxed->touchable;
-                } else if (std::optional<Outcome> whole = search(Mode::relaxed, FINE_AIR_FRAMES, {}, false);
-                           whole && whole->exhausted) {
-                    relevant = whole->touchable;
-                }
-                // 3. Waiting for enemies, and invincibility, kept apart.
-                std::optional<Outcome> phased = search(Mode::phased, COARSE_AIR_FRAMES, relevant, true);
-                if (phased && phased->victory) {
-                    found(*phased);
-                } else {
-                    // 4. The exact search: a run, or a proof.
-                    std::optional<Outcome> exact = search(Mode::exact, FINE_AIR_FRAMES, relevant, true);
-                    if (exact && exact->victory) {
-                        found(*exact);
-                    } else if (exact && exact->exhausted) {
-                        proved(*exact,
-                               "the exact search, which merges only states alike in every cell, in invincibility and "
-                               "in where each enemy that can touch the character stands, explored every state it "
-                               "could reach with every move chosen frame by frame");
-                    } else if (exact) {
-                        not_proved = "the exact search stopped at the limits after " +
-                                     std::to_string(exact->result.states) +
-                                     " states, and the quicker searches merge states that may differ";
-                    } else {
-                        not_proved =
-                            "the time ran out before the exact search, and the quicker searches merge "
-                            "states that may differ";
-                    }
+        }
+        if (!result.won && !result.proved && result.verify_error.empty()) {
+            // Only the enemies some state could touch matter: the over-approximation tells which
+            // when it has explored everything. One that stopped at a false victory goes on from
+            // there, never again from the start; one that cannot finish leaves all of them.
+            std::vector<char> relevant;
+            if (relaxed && !relaxed->outcome.exhausted) {
+                if (const std::optional<Limits> pass = remaining()) {
+                    relaxed->search->go_on(*pass, false);
+                    relaxed->outcome = relaxed->search->run();
+                    count(*relaxed, Mode::relaxed, FINE_AIR_FRAMES);
                 }
             }
-        }
-        result.passes = passes;
-        if (!result.won && !result.proved) {
-            result.goals = goals;
-            result.not_proved = not_proved.empty() ? "the time ran out" : not_proved;
+            if (relaxed && relaxed->outcome.exhausted) relevant = relaxed->outcome.touchable;
+            relaxed.reset();
+            // 3. Waiting for enemies, and invincibility, kept apart.
+            std::optional<Running> phased;
+            if (!limits.exact_only) phased = start(Mode::phased, COARSE_AIR_FRAMES, relevant, true);
+            if (phased && phased->outcome.victory) {
+                found(phased->outcome);
+            } else {
+                phased.reset();
+                // 4. The exact search: a run, or a proof.
+                std::optional<Running> exact = start(Mode::exact, FINE_AIR_FRAMES, relevant, true);
+                if (exact && exact->outcome.victory) {
+                    found(exact->outcome);
+                } else if (exact && exact->outcome.exhausted) {
+                    proof_or_not(exact->outcome, "exact search",
+                                 "the exact search, which merges only states alike in every cell, in invincibility "
+                                 "and in where each enemy that can touch the character stands, explored every state "
+                                 "it could reach with every move chosen frame by frame");
+                } else if (!exact) {
+                    not_proved = not_proved.empty() ? "the time limit ran out before the exact search"
+                                                    : not_proved + ", before the exact search";
+                }
+            }
         }
     } catch (const StartFailure& failure) {
         result = Result{};
         result.start_error = failure.reason;
         return result;
+    } catch (const std::bad_alloc&) {
+        // Out of memory outside a search (each search catches its own): what was found stands.
+        result.won = false;
+        result.proved = false;
+        not_proved = "the solver ran out of memory after " + std::to_string(result.states) + " states";
+        result.out_of_memory = true;
     } catch (const std::exception& failure) {
         result = Result{};
         result.start_error = failure.what();
         return result;
+    }
+    result.passes = passes;
+    result.state_error = state_error;
+    if (!result.won && !result.proved && result.verify_error.empty()) {
+        result.goals = goals;
+        result.not_proved = not_proved.empty() ? "the time ran out" : not_proved;
     }
     result.seconds = elapsed();
     return result;
@@ -1502,6 +1746,15 @@ std::string describe_unreached(const Result& result, const Goal& goal) {
         return text + " was never opened: no " + COLOUR_NAMES[colour] + " key was taken";
     if (coloured && goal.kind == Goal::Kind::pedestal && !taken(Goal::Kind::gem))
         return text + " was never served: no " + COLOUR_NAMES[colour] + " gem was taken";
+    // Its cell cleared by the door beneath it or by the lever, in a run that did that first.
+    if (goal.cleared_by >= 0 && goal.cleared_by < static_cast<int>(result.goals.size()) &&
+        result.goals[static_cast<std::size_t>(goal.cleared_by)].reached) {
+        const Goal& by = result.goals[static_cast<std::size_t>(goal.cleared_by)];
+        const std::string when =
+            by.kind == Goal::Kind::lever ? "the lever is pulled" : "the " + by.name().substr(4) + " below it opens";
+        if (goal.kind == Goal::Kind::pedestal || goal.kind == Goal::Kind::door || !goal.came_to)
+            return text + " is destroyed when " + when + ", and no run served it before that";
+    }
     if (goal.came_to) {
         switch (goal.kind) {
             case Goal::Kind::door:
@@ -1572,8 +1825,14 @@ void print_report(const Result& result, std::ostream& out) {
         out << "The level cannot be searched: " << result.start_error << "\n";
         return;
     }
-    const std::string search = std::to_string(result.states) + " states, " + std::to_string(result.expansions) +
-                               " moves tried, " + seconds(result.seconds);
+    std::string search = std::to_string(result.states) + " states, " + std::to_string(result.expansions) +
+                         " moves tried, " + seconds(result.seconds);
+    if (result.passes.size() > 1) {
+        search += "; by search:";
+        for (const Pass& pass : result.passes)
+            search += (&pass == &result.passes.front() ? " " : ", ") + pass.search + " " +
+                      std::to_string(pass.states) + " states " + seconds(pass.seconds) + " (" + pass.outcome + ")";
+    }
     if (result.won) {
         out << "This level can be won: a run of " << result.frames << " frames ("
             << seconds(static_cast<double>(result.frames) / 60.0) << " of play), " << result.hits

@@ -24,6 +24,10 @@ struct Limits {
     double max_seconds = 60;       // wall-clock time for all the searches together
     long max_states = 16'000'000;  // distinct game states kept by one search (about 1.4 GB)
     bool no_hits = false;          // only runs that never lose health
+    bool exact_only = false;       // the exact search alone, with every enemy kept (to try its merging)
+    // Each state expanded is checked against its own run replayed from a fresh start-up: the grid
+    // and what the player holds must be the same (slow: for tests of the search itself).
+    bool check_states = false;
 };
 
 // Something the level asks of the player: a key to take, a door to open, a gem to take, a
@@ -37,6 +41,7 @@ struct Goal {
     bool came_to = false;      // the character got where it is done (touched it, or stood beside it)
     CellPos nearest{-1, -1};   // the open cell nearest to it that the character stood in (when not reached)
     std::vector<int> waits_for;  // goals done before it can be: its key or gem, the door it lies behind
+    int cleared_by = -1;       // the door beneath it, or the lever whose gate it is: doing that clears its cell
     std::string name() const;  // "the red key", "the blue door", "the lever", ...
 };
 
@@ -54,14 +59,16 @@ struct Result {
     bool proved = false;       // no run can win: a search that merged only states proved alike found none
     std::string proof;         // which search proved it, and how it compares states
     std::string not_proved;    // neither won nor proved: what the searches left out
+    bool out_of_memory = false;  // ... because the last search that could prove it ran out of memory
     replay::Script script;     // the run (when won)
-    long frames = 0;           // its length in frames, title press to victory
+    long frames = 0;           // its length in frames as the file holds it (the title press to the victory screen)
     int hits = 0;              // health lost on the way
     int coins = 0;             // coins taken on the way
     long states = 0;           // distinct states kept by the searches
     long expansions = 0;       // moves simulated
     double seconds = 0;        // search time
     std::string verify_error;  // a found run whose replay did not win (never expected)
+    std::string state_error;   // with check_states: the first state whose grid or inventory was not its run's
     std::vector<Goal> goals;   // when proved, as the proving search left them
     bool no_hits = false;      // the search was for a run without a hit
     std::vector<Pass> passes;

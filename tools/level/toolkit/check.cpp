@@ -208,7 +208,7 @@ private:
             if (is_damage_tile(below)) {
                 map_finding(Severity::warning, s,
                             std::string("the start is above ") + (below == U',' ? "spikes" : "lava") + " at " +
-                                at({r, s.col}) + ": the character is hurt as soon as play starts");
+                                at({r, s.col}) + ": the character falls onto it and is hurt when play starts");
                 break;
             }
             if (is_solid_tile(below)) break;
@@ -233,6 +233,16 @@ private:
             }
     }
 
+    // What becomes of a lock whose key the level lacks: a lock below it whose key is there takes
+    // it away when it opens (a door's upper cell goes with it); else it stays shut.
+    std::string lock_fate(const TextMap& map, CellPos cell) const {
+        const char32_t below = cell_at(map, cell.row + 1, cell.col).value_or(U' ');
+        for (const Pair& other : KEYS)
+            if (other.opens == below && !cells_of(map, other.needs).empty())
+                return std::string(": it never opens, but opening the ") + other.opens_name + " below it clears it";
+        return ": it never opens";
+    }
+
     void pairs(const TextMap& map, const std::array<Pair, 4>& list, Severity missing_opener, Severity missing_needed) {
         for (const Pair& pair : list) {
             const std::vector<CellPos> needs = cells_of(map, pair.needs);
@@ -246,10 +256,10 @@ private:
                             (gem ? ": its figure cannot be freed, so the level cannot be won" : ": it opens nothing"));
             if (needs.empty())
                 for (const CellPos cell : opens)
-                    map_finding(
-                        missing_needed, cell,
-                        std::string("a ") + pair.opens_name + " without its " + pair.needs_name +
-                            (gem ? ": its figure cannot be freed, so the level cannot be won" : ": it never opens"));
+                    map_finding(missing_needed, cell,
+                                std::string("a ") + pair.opens_name + " without its " + pair.needs_name +
+                                    (gem ? ": its figure cannot be freed, so the level cannot be won"
+                                         : lock_fate(map, cell)));
             if (gem && needs.empty() && opens.empty())
                 out_.push_back({Severity::error, level_.map_name, 1, 1,
                                 std::string("no ") + pair.needs_name + " and no " + pair.opens_name +
@@ -357,7 +367,8 @@ private:
             }
         if (e.col_start > e.col_end)
             enemy_finding(Severity::warning, line.line, field_column(line.text, 2),
-                          "col_start is right of col_end: the enemy shuffles on the spot");
+                          "col_start is right of col_end: the enemy walks from column " + std::to_string(e.col_start) +
+                              " to column " + std::to_string(e.col_end) + ", then shuffles on the spot there");
         if (outside || e.col_start > e.col_end) return;
         const bool flies = e.type == "bee" || e.type == "fly";
         std::string solid, gaps;
