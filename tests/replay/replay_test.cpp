@@ -80,9 +80,9 @@ TEST(Replay, WinningRunServesAllFourPedestalsAndRestarts) {
                                             "Green gem collected!",
                                             "Yellow gem collected!",
                                             "Yellow door unlocked!",
-                                            "R tile activated! Red gem consumed. Green player unlocked!",
-                                            "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
                                             "W tile activated! Green gem consumed. Purple player unlocked!",
+                                            "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
+                                            "R tile activated! Red gem consumed. Green player unlocked!",
                                         }));
     EXPECT_GT(s.current_health, 0);
     EXPECT_GT(s.coins, 0);

@@ -97,23 +97,22 @@ put(FLOOR - 4, 54, "cc")    # coins at the top of the jump over the snail
 
 # ---------------------------------------------------------------------------------------------
 # Region A, the brick cellar in the hill behind the blue door: a lava lake crossed on two clouds
-# under a fly, a slime on the far shore, and the red key, a heart and the blue gem at its end.
+# under a fly, then a strip of shore with the red key, out of every reach, where the slime's
+# patrol can be watched before it is jumped; the blue gem and a heart lie beyond it.
 fill(TOP_HILL, 30, FLOOR - 1, 49, "#")  # the hill
 air(27, 30, FLOOR - 1, 48)
 door(FLOOR - 1, 49, "]")
-pit(37, 46, "=")
-cloud(FLOOR, 39, 40)
+pit(38, 46, "=")
+cloud(FLOOR, 40, 41)        # a gap of two, a cloud, a hole of one walked over, a cloud, a gap of two
 cloud(FLOOR, 43, 44)
-fill(FLOOR - 1, 31, FLOOR - 1, 32, "#")  # a low platform at the far end
-put(FLOOR - 2, 31, "Vs")
-put(FLOOR - 1, 34, "(")
-put(FLOOR - 2, 41, "c")     # coins over the lake show the jumps
-put(FLOOR - 2, 45, "c")
-put(FLOOR - 2, 37, "c")
+put(FLOOR - 1, 31, "Vs")
+put(FLOOR - 1, 36, "(")     # the watching place
+put(FLOOR - 2, 45, "c")     # coins over the lake show the jumps
+put(FLOOR - 2, 38, "c")
 put(27, 33, "t")
 put(27, 47, "t")
 
-# The way home from the cellar: past the platform a shaft in the corner drops six rows (no way
+# The way home from the cellar: past the gem a shaft in the corner drops six rows (no way
 # back up) to a low tunnel that runs east under the lake and the meadow and climbs, a step a
 # column, to a dip in the plaza floor beside the start.
 UNDER = FLOOR + 5           # the tunnel's floor, with solid ground between it and the lava
@@ -126,8 +125,9 @@ for c in range(34, 69, 4):
 
 # ---------------------------------------------------------------------------------------------
 # Region D, on the hilltop behind the yellow door: clouds over a bed of spikes under a bee and a
-# fly; the yellow gem and a heart on the far ledge. The way up is a cloud stair that climbs
-# west from the plaza's east end; the way home a drop from the door's ledge to the meadow.
+# fly; the yellow gem and a heart on the far ledge. It is entered from the sky route, which drops
+# onto the far ledge, and left by the yellow door, which opens over a drop: nothing outside stands
+# beside the door, so it opens from inside only.
 TOP = 18                    # D's clouds are on this row
 fill(TOP + 1, 30, TOP + 1, 49, "#")
 fill(TOP + 1, 32, TOP + 1, 47, ",")
@@ -135,21 +135,24 @@ fill(TOP, 30, TOP, 31, "#")  # the far ledge
 for c in (34, 38, 42, 46):
     cloud(TOP, c, c + 1)
 fill(TOP, 48, TOP, 49, "#")  # the near ledge, under the door
-fill(13, 49, TOP - 3, 49, "#")  # the door's column
+# The door's column, and a porch over the drop outside the door: the sky route walks over them,
+# and a fall from the route beside them passes too far from the door to open it.
+fill(13, 49, TOP - 3, 52, "#")
 door(TOP - 1, 49, "}")
-fill(TOP, 50, TOP, 53, "#")  # the landing outside the door: a bar over the meadow
 put(TOP - 1, 30, "Ms")
 for c in (32, 36, 40, 44):
     put(TOP - 1, c, "c")
-put(TOP - 3, 51, "t")
-# The cloud stair: one row up and four columns west a step. A gap of two under its top lets the
-# player drop through to the meadow, and one of two over its foot lets the first jump onto it
-# from the plaza floor clear the second cloud.
-for k in range(12):
-    c = 56 + 4 * (11 - k) - (k == 1)
-    cloud(FLOOR - 1 - k, c, c + 2)
-    if k % 3 == 1:
-        put(FLOOR - 2 - k, c + 1, "c")
+put(TOP - 2, 52, "t")       # a lamp under the porch
+# The cloud stair: the door opens over its top, three rows down (too far to climb back), and it
+# goes down east a row a step to the plaza west of the pedestals. Its foot is four rows over the
+# plaza floor: it is a way down only.
+STAIR_TOP = TOP + 3
+cloud(STAIR_TOP, 50, 53)
+for k in range(1, 7):
+    c = 51 + 4 * k
+    cloud(STAIR_TOP + k, c, c + 2)
+    if k % 2 == 0:
+        put(STAIR_TOP + k - 1, c + 1, "c")
 
 # ---------------------------------------------------------------------------------------------
 # Region C, the blue-block gallery behind the red door: spikes in the floor and a spiked pit
@@ -189,13 +192,25 @@ for c0, c1 in ((158, 160), (153, 156), (148, 151), (142, 146), (138, 140), (131,
 fill(SKY, 127, SKY, 127, "#")           # a stepping stone
 fill(SKY, 89, SKY, 93, "#")             # a grass bar among the clouds
 fill(SKY - 1, 101, SKY, 105, "#")       # the island
-put(SKY - 2, 102, "csc")
-cloud(SKY - 1, 54, 57)                  # up over the top of the cloud stair
-cloud(SKY - 2, 50, 52)                  # beside the top of the yellow door's column
+put(SKY - 2, 101, "tcsct")
+put(SKY - 1, 89, "t")                   # torches at the ends of the bar
+put(SKY - 1, 93, "t")
+cloud(SKY - 1, 54, 57)                  # up over the top of the cloud stair, then the door's porch
 for c0, c1 in ((45, 48), (40, 43), (36, 38), (32, 34)):
     cloud(SKY - 2, c0, c1)              # the bridge over region D
-for c in (157, 144, 134, 122, 115, 97, 91, 85, 73, 67, 61, 46, 41):
+for c in (157, 144, 122, 115, 97, 91, 85, 73, 67, 61, 46, 41):
     put(SKY - 1, c, "c")
+for r, c in ((SKY - 2, 135), (SKY - 3, 136), (SKY - 3, 137), (SKY - 2, 138),   # the arc of the gap of two
+             (SKY - 3, 106), (SKY - 3, 58), (SKY - 4, 53)):                      # and of the climbs
+    put(r, c, "c")
+# Out of reach above the road, small clouds and lit islands: something new comes into sight every
+# few seconds of the walk, and the sky is not a black wall.
+for r, c0, c1 in ((10, 150, 151), (8, 141, 141), (9, 124, 126), (7, 113, 114), (10, 96, 98), (9, 71, 73),
+                  (7, 62, 63)):
+    cloud(r, c0, c1)
+fill(8, 84, 10, 84, "#")    # a pillar of grass afloat
+for r, c in ((8, 125), (9, 97), (8, 72)):
+    put(r, c, "t")
 
 # ---------------------------------------------------------------------------------------------
 # The lever's vault at the summit of the west mountain, a secret off the way to the gems: a
@@ -223,7 +238,7 @@ put(TOP - 8, 19, "c")
 
 ENEMIES = [
     ("snail", FLOOR - 1, 52, 57, 14, "the meadow: between the blue key and the blue door, slow"),
-    ("slime", FLOOR - 1, 33, 36, 10, "region A: the far shore of the lava lake"),
+    ("slime", FLOOR - 1, 32, 34, 10, "region A: the far shore of the lava lake, beyond the red key"),
     ("fly", FLOOR - 2, 38, 47, 6, "region A: over the lava lake"),
     ("bee", TOP - 2, 31, 47, 7, "region D: over the clouds"),
     ("fly", TOP - 3, 35, 43, 5, "region D: high over the middle clouds, in reach of a jump's top"),
@@ -232,6 +247,8 @@ ENEMIES = [
     ("snail", FLOOR - 1, 132, 137, 14, "region B: the yard before the lava pit"),
     ("bee", FLOOR - 2, 136, 143, 7, "region B: over the lava pit"),
     ("bee", 2, 2, 9, 8, "the lever's room: pacing in front of the lever, in a room too low to jump it"),
+    ("fly", SKY - 3, 131, 141, 6, "the sky route: over the gap of two, at the height of the jump"),
+    ("bee", SKY - 2, 83, 98, 8, "the sky route: over the grass bar, a head above the road"),
 ]
 
 # ---------------------------------------------------------------------------------------------
