@@ -253,8 +253,23 @@ ENEMIES = [
 
 # ---------------------------------------------------------------------------------------------
 # Looks by region. Solid cells of '#' become bricks in the cellar's walls and blue blocks in the
-# gallery's; deeper than three cells under the surface, gently stepped bands of blue stone and
-# pockets of old brick break up the earth.
+# gallery's. Deeper than three cells under the surface the earth is rock: seams of blue stone that
+# wander, thin out and break off, loose boulders, and now and then the bricks of something buried,
+# all laid by a smooth noise so that no two screens of it repeat.
+
+
+def noise(x, y, seed):
+    """Smooth value noise in [0, 1): random values on a unit lattice, blended with a smoothstep."""
+    def lattice(i, j):
+        h = (i * 374761393 + j * 668265263 + seed * 2147483647) & 0xFFFFFFFF
+        h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+        return ((h ^ (h >> 16)) & 0xFFFF) / 65536.0
+    i, j = int(x // 1), int(y // 1)
+    fx, fy = x - i, y - j
+    sx, sy = fx * fx * (3 - 2 * fx), fy * fy * (3 - 2 * fy)
+    top = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * sx
+    bottom = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * sx
+    return top + (bottom - top) * sy
 
 
 def depth(r, c):
@@ -265,6 +280,21 @@ def depth(r, c):
     return d if r - d - 1 >= 0 else 99
 
 
+def rock(r, c):
+    # A seam follows a wavy line across the columns; where it runs it is one or two cells thick,
+    # and it breaks off where a second, slower noise says so.
+    height = r + 7 * noise(c / 14, 0.5, 1) + 1.2 * noise(c / 6, 3.5, 2)
+    band = height % 9
+    thick = 0.9 + 1.4 * noise(c / 8, r / 8, 3)
+    if band < thick and noise(c / 7, r / 5, 4) > 0.42:
+        return "X"
+    if noise(c / 3, r / 3, 5) > 0.88:  # a boulder
+        return "X"
+    if r > 36 and noise(c / 4, r / 3, 6) > 0.88:  # old bricks deep down
+        return "x"
+    return "#"
+
+
 def region_look(r, c):
     if 24 <= r <= FLOOR + 3 and 29 <= c <= 49:
         return "x"
@@ -272,11 +302,7 @@ def region_look(r, c):
         return "X"
     if depth(r, c) < 3:
         return "#"
-    if (r + (c // 7) % 2) % 8 == 5:
-        return "X"
-    if r % 8 in (1, 2) and (c + 7 * (r // 8)) % 19 < 3:
-        return "x"
-    return "#"
+    return rock(r, c)
 
 
 looks = [[region_look(r, c) if grid[r][c] == "#" else grid[r][c] for c in range(W)] for r in range(H)]
