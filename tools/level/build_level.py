@@ -89,26 +89,31 @@ put(FLOOR - 1, 80, "Q  W  Y  R")
 put(FLOOR - 1, 94, "cc")
 put(FLOOR - 3, 103, "t")    # a torch by the red door
 
-# The meadow, west of the plaza: the blue key a few steps from the start, then a slow snail that
-# can be watched from the key before it matters, and the blue door in the hill's face.
+# The meadow, west of the plaza: the blue key a few steps from the start, a low step, and at its
+# foot a slow snail, watched from the step out of its reach and jumped from there, high over it
+# (three enemies are met so, the first of each kind: the step turns a jump with a few frames to
+# spare into one with a dozen), then the blue door in the hill's face.
 put(FLOOR - 1, 64, "[")
-put(FLOOR - 1, 60, "c c")
-put(FLOOR - 4, 54, "cc")    # coins at the top of the jump over the snail
+fill(FLOOR - 1, 58, FLOOR - 1, 61, "#")  # the step
+put(FLOOR - 2, 59, "c c")
+put(FLOOR - 4, 56, "cc")    # coins at the top of the jump over the snail
 
 # ---------------------------------------------------------------------------------------------
 # Region A, the brick cellar in the hill behind the blue door: a lava lake crossed on two clouds
-# under a fly, then a strip of shore with the red key, out of every reach, where the slime's
-# patrol can be watched before it is jumped; the blue gem and a heart lie beyond it.
+# under a fly, then a step of shore with the red key, out of every reach, where the slime's patrol
+# can be watched; jumped from the step, the slime is passed high over its reach, so the moment of
+# the jump may be a good ten frames early or late. The blue gem and a heart lie beyond it.
 fill(TOP_HILL, 30, FLOOR - 1, 49, "#")  # the hill
 air(27, 30, FLOOR - 1, 48)
 door(FLOOR - 1, 49, "]")
 pit(38, 46, "=")
-cloud(FLOOR, 40, 41)        # a gap of two, a cloud, a hole of one walked over, a cloud, a gap of two
+cloud(FLOOR, 39, 40)        # gaps of two, and one of one up onto the step
 cloud(FLOOR, 43, 44)
+fill(FLOOR - 1, 36, FLOOR - 1, 37, "#")  # the step
 put(FLOOR - 1, 31, "Vs")
-put(FLOOR - 1, 36, "(")     # the watching place
+put(FLOOR - 2, 36, "(")     # the watching place
 put(FLOOR - 2, 45, "c")     # coins over the lake show the jumps
-put(FLOOR - 2, 38, "c")
+put(FLOOR - 2, 41, "c")
 put(27, 33, "t")
 put(27, 47, "t")
 
@@ -163,6 +168,7 @@ air(27, 105, FLOOR - 1, 126)
 door(FLOOR - 1, 104, ")")
 put(FLOOR, 108, ",")        # one tile of spikes in the floor: hop over
 pit(112, 113, ",")
+fill(FLOOR - 1, 116, FLOOR - 1, 117, "#")  # a step to watch the slime from, out of its reach
 put(FLOOR - 2, 112, "cc")   # coins over the pit show the jump
 put(FLOOR - 1, 124, "N<s")
 put(27, 110, "t")
@@ -237,13 +243,13 @@ put(TOP - 8, 19, "c")
 
 
 ENEMIES = [
-    ("snail", FLOOR - 1, 52, 57, 14, "the meadow: between the blue key and the blue door, slow"),
-    ("slime", FLOOR - 1, 32, 34, 10, "region A: the far shore of the lava lake, beyond the red key"),
+    ("snail", FLOOR - 1, 56, 57, 14, "the meadow: at the foot of the step, between the blue key and the blue door, slow"),
+    ("slime", FLOOR - 1, 34, 35, 10, "region A: at the foot of the shore's step, beyond the red key"),
     ("fly", FLOOR - 2, 38, 47, 6, "region A: over the lava lake"),
     ("bee", TOP - 2, 31, 47, 7, "region D: over the clouds"),
     ("fly", TOP - 3, 35, 43, 5, "region D: high over the middle clouds, in reach of a jump's top"),
     ("fly", FLOOR - 2, 106, 114, 6, "region C: over the spikes of the gallery"),
-    ("slime", FLOOR - 1, 117, 123, 10, "region C: in front of the red gem"),
+    ("slime", FLOOR - 1, 118, 119, 10, "region C: at the foot of a step, in front of the red gem"),
     ("snail", FLOOR - 1, 132, 137, 14, "region B: the yard before the lava pit"),
     ("bee", FLOOR - 2, 136, 143, 7, "region B: over the lava pit"),
     ("bee", 2, 2, 9, 8, "the lever's room: pacing in front of the lever, in a room too low to jump it"),
