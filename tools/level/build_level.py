@@ -211,11 +211,11 @@ for r, c in ((SKY - 2, 135), (SKY - 3, 136), (SKY - 3, 137), (SKY - 2, 138),   #
     put(r, c, "c")
 # Out of reach above the road, small clouds and lit islands: something new comes into sight every
 # few seconds of the walk, and the sky is not a black wall.
-for r, c0, c1 in ((10, 150, 151), (8, 141, 141), (9, 124, 126), (7, 113, 114), (10, 96, 98), (9, 71, 73),
-                  (7, 62, 63)):
+for r, c0, c1 in ((11, 150, 151), (10, 143, 143), (11, 132, 134), (11, 124, 126), (10, 113, 114), (11, 96, 98),
+                  (11, 76, 78), (10, 66, 67), (9, 59, 60)):
     cloud(r, c0, c1)
-fill(8, 84, 10, 84, "#")    # a pillar of grass afloat
-for r, c in ((8, 125), (9, 97), (8, 72)):
+fill(9, 84, 11, 84, "#")    # a pillar of grass afloat
+for r, c in ((10, 125), (10, 97), (10, 77)):
     put(r, c, "t")
 
 # ---------------------------------------------------------------------------------------------
