@@ -245,7 +245,7 @@ put(TOP - 8, 19, "c")
 ENEMIES = [
     ("snail", FLOOR - 1, 56, 57, 14, "the meadow: at the foot of the step, between the blue key and the blue door, slow"),
     ("slime", FLOOR - 1, 34, 35, 10, "region A: at the foot of the shore's step, beyond the red key"),
-    ("fly", FLOOR - 2, 38, 47, 6, "region A: over the lava lake"),
+    ("fly", FLOOR - 2, 39, 47, 6, "region A: over the lava lake, clear of the step"),
     ("bee", TOP - 2, 31, 47, 7, "region D: over the clouds"),
     ("fly", TOP - 3, 35, 43, 5, "region D: high over the middle clouds, in reach of a jump's top"),
     ("fly", FLOOR - 2, 106, 114, 6, "region C: over the spikes of the gallery"),
