@@ -91,8 +91,8 @@ put(FLOOR - 3, 103, "t")    # a torch by the red door
 
 # The meadow, west of the plaza: the blue key a few steps from the start, a low step, and at its
 # foot a slow snail, watched from the step out of its reach and jumped from there, high over it
-# (three enemies are met so, the first of each kind: the step turns a jump with a few frames to
-# spare into one with a dozen), then the blue door in the hill's face.
+# (the first three ground enemies are met so: the step turns a jump with a few frames to spare
+# into one with a dozen), then the blue door in the hill's face.
 put(FLOOR - 1, 64, "[")
 fill(FLOOR - 1, 58, FLOOR - 1, 61, "#")  # the step
 put(FLOOR - 2, 59, "c c")
@@ -102,7 +102,7 @@ put(FLOOR - 4, 56, "cc")    # coins at the top of the jump over the snail
 # Region A, the brick cellar in the hill behind the blue door: a lava lake crossed on two clouds
 # under a fly, then a step of shore with the red key, out of every reach, where the slime's patrol
 # can be watched; jumped from the step, the slime is passed high over its reach, so the moment of
-# the jump may be a good ten frames early or late. The blue gem and a heart lie beyond it.
+# the jump may be some seven frames early or late. The blue gem and a heart lie beyond it.
 fill(TOP_HILL, 30, FLOOR - 1, 49, "#")  # the hill
 air(27, 30, FLOOR - 1, 48)
 door(FLOOR - 1, 49, "]")
@@ -188,9 +188,10 @@ put(SKY - 2, 165, "t")
 
 # ---------------------------------------------------------------------------------------------
 # The sky route, the way home from the yard: from the top of the east stair a road of clouds
-# runs west high over the yard, the gallery and the plaza, past an island with a heart, climbs
-# over the yellow door's column and crosses high over region D; its end drops to D's far ledge,
-# so that D is crossed once, from the yellow gem to the yellow door.
+# runs west high over the yard, the gallery and the plaza: the gap of two under a fly, an island
+# with a heart, a grass bar under a bee (a head above the road: only a jump meets it); it climbs
+# over the yellow door's porch and crosses high over region D; its end drops to D's far ledge, so
+# that D is crossed once, from the yellow gem to the yellow door.
 for c0, c1 in ((158, 160), (153, 156), (148, 151), (142, 146), (138, 140), (131, 135), (129, 129),
                (120, 125), (113, 118), (107, 111), (95, 99), (83, 87), (77, 81), (71, 75),
                (65, 69), (59, 63)):
