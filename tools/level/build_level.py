@@ -297,7 +297,7 @@ def rock(r, c):
         return "X"
     if noise(c / 3, r / 3, 5) > 0.88:  # a boulder
         return "X"
-    if r > 36 and noise(c / 4, r / 3, 6) > 0.88:  # old bricks deep down
+    if r > 36 and noise(c // 2 / 2.5, r // 2 / 2.5, 6) > 0.86:  # old walls deep down, two cells a course
         return "x"
     return "#"
 
