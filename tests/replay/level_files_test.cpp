@@ -14,7 +14,10 @@
 #include "level/enemies.h"
 #include "level/legend.h"
 #include "level/text_map.h"
+#include "player/use_action.h"
 #include "replay.h"
+#include "shell/hooks.h"
+#include "support/fixture.h"
 
 namespace {
 
@@ -220,6 +223,49 @@ TEST_F(ShippedLevel, NoPlaceToStandShowsTheOutsideOfTheGrid) {
             }
         EXPECT_TRUE(shown.empty()) << shown.size() << " places show the outside, the first " << shown.front();
     }
+}
+
+// Region D is crossed once only if its door cannot be opened from outside: from every place to stand
+// within a few cells east of it, no walk, jump or turn in the air, with the space bar pressed in
+// every frame, opens it. From inside, it opens.
+TEST_F(ShippedLevel, YellowDoorOpensFromInsideOnly) {
+    const auto found = cells_by_tile();
+    ASSERT_EQ(found.count(U'}') ? found.at(U'}').size() : 0u, 1u);
+    const CellPos door = found.at(U'}')[0];
+    std::vector<std::string> rows;
+    for (const std::u32string& row : map.rows) rows.push_back(to_utf8(row));
+    fixture::Game game(rows);
+    game.state.has_yellow_key = true;
+    const GameState fresh = game.state;
+    const auto solid = [&](int r, int c) { return is_solid_tile(at(r, c)); };
+    const auto opens = [&](double x, double y, int jump_at, int first, int turn_at) {
+        game.state = fresh;
+        game.place(x, y);
+        for (int frame = 0; frame < 120; ++frame) {
+            const int way = turn_at >= 0 && frame >= turn_at ? -first : first;
+            game.hold(frame == jump_at, way < 0, way > 0);
+            update(game.state);
+            if (open_doors(game.state, game.world_x(), game.world_y())) return true;
+        }
+        return false;
+    };
+    const auto standing_y = [](int row) { return (row + 1) * 64.0 - 27; };
+
+    EXPECT_TRUE(opens(door.col * 64 - 32, standing_y(door.row), -1, 0, -1)) << "it does not open from inside";
+    int places = 0;
+    for (int r = door.row - 6; r <= door.row + 6; ++r)
+        for (int c = door.col + 1; c <= door.col + 8; ++c) {
+            if (solid(r, c) || !solid(r + 1, c)) continue;
+            ++places;
+            for (const double dx : {-24.0, 0.0, 24.0})
+                for (const int jump_at : {-1, 0, 12})
+                    for (const int first : {-1, 0, 1})
+                        for (const int turn_at : {-1, 10, 25})
+                            EXPECT_FALSE(opens(c * 64 + 32 + dx, standing_y(r), jump_at, first, turn_at))
+                                << "opened from row " << r << ", column " << c << " (" << dx << " px), jump at frame "
+                                << jump_at << ", walking " << first << " then turning at frame " << turn_at;
+        }
+    EXPECT_GT(places, 3) << "no place to stand outside the door: the search is vacuous";
 }
 
 }  // namespace

@@ -80,9 +80,9 @@ TEST(Replay, WinningRunServesAllFourPedestalsAndRestarts) {
                                             "Green gem collected!",
                                             "Yellow gem collected!",
                                             "Yellow door unlocked!",
-                                            "R tile activated! Red gem consumed. Green player unlocked!",
-                                            "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
                                             "W tile activated! Green gem consumed. Purple player unlocked!",
+                                            "Y tile activated! Yellow gem consumed. Yellow player unlocked!",
+                                            "R tile activated! Red gem consumed. Green player unlocked!",
                                         }));
     EXPECT_GT(s.current_health, 0);
     EXPECT_GT(s.coins, 0);
@@ -202,6 +202,72 @@ TEST(Replay, ACautiousFirstMinuteTeaches) {
     ASSERT_GE(first_near_hazard, 0);
     EXPECT_GE(first_near_hazard - hazard_seen, 2 * 60) << "the first hazard was near before it was seen";
     EXPECT_TRUE(s.has_pink_player) << "a careful first minute brings the first gem home";
+}
+
+// Both whole runs, the quick one and a cautious first-timer's, win without a hit.
+TEST(Replay, WinningAndCautiousRunsWinUnhurt) {
+    for (const char* name : {"win.txt", "cautious.txt"}) {
+        SCOPED_TRACE(name);
+        replay::GameRun run;
+        ASSERT_TRUE(run.started()) << run.start_error();
+        run.play(load(name));
+        EXPECT_EQ(current_phase(run.state), Phase::won);
+        EXPECT_EQ(count_prefix(run.io.lines, "Damage taken!") + count_prefix(run.io.lines, "Enemy damage taken!"), 0);
+    }
+}
+
+// The first three jumps over a slime or a snail forgive a first-timer: pressed up to six frames
+// sooner or later on the same walk, none of them costs a hit in the two seconds after it.
+TEST(Replay, FirstJumpsOverGroundEnemiesHaveSixFramesOfSlack) {
+    constexpr long SLACK = 6, AFTER = 120;
+    const replay::Timeline timeline = replay::lay_out(load("cautious.txt"));
+    const long frames = static_cast<long>(timeline.held.size());
+    const auto hits = [](const replay::GameRun& r) {
+        return count_prefix(r.io.lines, "Damage taken!") + count_prefix(r.io.lines, "Enemy damage taken!");
+    };
+
+    std::vector<long> starts;
+    for (long f = 0; f < frames; ++f)
+        if (timeline.held[f].up && (f == 0 || !timeline.held[f - 1].up) && f > SLACK) starts.push_back(f);
+
+    // The jumps over a ground enemy are those in whose flight one passes under the character.
+    replay::GameRun run;
+    ASSERT_TRUE(run.started()) << run.start_error();
+    std::vector<long> jumps;
+    std::map<long, replay::GameRun::Snapshot> before;
+    for (std::size_t i = 0; i < starts.size() && jumps.size() < 3; ++i) {
+        const long start = starts[i];
+        run.play(timeline, run.frame(), start - SLACK - 1);
+        before.emplace(start, run.snapshot());
+        bool over = false;
+        for (long f = run.frame(); f < start + 45 && f < frames; ++f) {
+            run.play(timeline, f, f + 1);
+            for (const Enemy& enemy : run.state.enemies)
+                over = over || (f >= start && (enemy.type == "slime" || enemy.type == "snail") &&
+                                std::abs(enemy.x - run.x()) < 64 && std::abs(enemy.y - run.y()) < 3 * 64);
+        }
+        if (over) jumps.push_back(start);
+        // The next jump may begin before this one's window is over: go back for it.
+        if (i + 1 < starts.size() && starts[i + 1] - SLACK - 1 < run.frame()) run.restore(before.at(start));
+    }
+    ASSERT_EQ(jumps.size(), 3u) << "the run does not jump over three ground enemies";
+
+    // Trials go on in the same run: a snapshot's state speaks through the platform it was taken on.
+    for (const long start : jumps) {
+        long end = start;
+        while (end < frames && timeline.held[end].up) ++end;
+        for (long shift = -SLACK; shift <= SLACK; ++shift) {
+            if (shift == 0) continue;
+            SCOPED_TRACE("the jump at frame " + std::to_string(start) + " moved by " + std::to_string(shift));
+            replay::Timeline trial = timeline;
+            for (long f = start; f < end; ++f) trial.held[f].up = false;
+            for (long f = start + shift; f < end + shift; ++f) trial.held[f].up = true;
+            run.restore(before.at(start));
+            const long hits_before = hits(run);
+            run.play(trial, start - SLACK - 1, std::min(frames, end + AFTER));
+            EXPECT_EQ(hits(run), hits_before);
+        }
+    }
 }
 
 TEST(Replay, LosingRunEndsTheGameAndStartsAgain) {

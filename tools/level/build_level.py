@@ -89,31 +89,35 @@ put(FLOOR - 1, 80, "Q  W  Y  R")
 put(FLOOR - 1, 94, "cc")
 put(FLOOR - 3, 103, "t")    # a torch by the red door
 
-# The meadow, west of the plaza: the blue key a few steps from the start, then a slow snail that
-# can be watched from the key before it matters, and the blue door in the hill's face.
+# The meadow, west of the plaza: the blue key a few steps from the start, a low step, and at its
+# foot a slow snail, watched from the step out of its reach and jumped from there, high over it
+# (the first three ground enemies are met so: the step turns a jump with a few frames to spare
+# into one with a dozen), then the blue door in the hill's face.
 put(FLOOR - 1, 64, "[")
-put(FLOOR - 1, 60, "c c")
-put(FLOOR - 4, 54, "cc")    # coins at the top of the jump over the snail
+fill(FLOOR - 1, 58, FLOOR - 1, 61, "#")  # the step
+put(FLOOR - 2, 59, "c c")
+put(FLOOR - 4, 56, "cc")    # coins at the top of the jump over the snail
 
 # ---------------------------------------------------------------------------------------------
 # Region A, the brick cellar in the hill behind the blue door: a lava lake crossed on two clouds
-# under a fly, a slime on the far shore, and the red key, a heart and the blue gem at its end.
+# under a fly, then a step of shore with the red key, out of every reach, where the slime's patrol
+# can be watched; jumped from the step, the slime is passed high over its reach, so the moment of
+# the jump may be some seven frames early or late. The blue gem and a heart lie beyond it.
 fill(TOP_HILL, 30, FLOOR - 1, 49, "#")  # the hill
 air(27, 30, FLOOR - 1, 48)
 door(FLOOR - 1, 49, "]")
-pit(37, 46, "=")
-cloud(FLOOR, 39, 40)
+pit(38, 46, "=")
+cloud(FLOOR, 39, 40)        # gaps of two, and one of one up onto the step
 cloud(FLOOR, 43, 44)
-fill(FLOOR - 1, 31, FLOOR - 1, 32, "#")  # a low platform at the far end
-put(FLOOR - 2, 31, "Vs")
-put(FLOOR - 1, 34, "(")
-put(FLOOR - 2, 41, "c")     # coins over the lake show the jumps
-put(FLOOR - 2, 45, "c")
-put(FLOOR - 2, 37, "c")
+fill(FLOOR - 1, 36, FLOOR - 1, 37, "#")  # the step
+put(FLOOR - 1, 31, "Vs")
+put(FLOOR - 2, 36, "(")     # the watching place
+put(FLOOR - 2, 45, "c")     # coins over the lake show the jumps
+put(FLOOR - 2, 41, "c")
 put(27, 33, "t")
 put(27, 47, "t")
 
-# The way home from the cellar: past the platform a shaft in the corner drops six rows (no way
+# The way home from the cellar: past the gem a shaft in the corner drops six rows (no way
 # back up) to a low tunnel that runs east under the lake and the meadow and climbs, a step a
 # column, to a dip in the plaza floor beside the start.
 UNDER = FLOOR + 5           # the tunnel's floor, with solid ground between it and the lava
@@ -126,8 +130,9 @@ for c in range(34, 69, 4):
 
 # ---------------------------------------------------------------------------------------------
 # Region D, on the hilltop behind the yellow door: clouds over a bed of spikes under a bee and a
-# fly; the yellow gem and a heart on the far ledge. The way up is a cloud stair that climbs
-# west from the plaza's east end; the way home a drop from the door's ledge to the meadow.
+# fly; the yellow gem and a heart on the far ledge. It is entered from the sky route, which drops
+# onto the far ledge, and left by the yellow door, which opens over a drop: nothing outside stands
+# beside the door, so it opens from inside only.
 TOP = 18                    # D's clouds are on this row
 fill(TOP + 1, 30, TOP + 1, 49, "#")
 fill(TOP + 1, 32, TOP + 1, 47, ",")
@@ -135,21 +140,24 @@ fill(TOP, 30, TOP, 31, "#")  # the far ledge
 for c in (34, 38, 42, 46):
     cloud(TOP, c, c + 1)
 fill(TOP, 48, TOP, 49, "#")  # the near ledge, under the door
-fill(13, 49, TOP - 3, 49, "#")  # the door's column
+# The door's column, and a porch over the drop outside the door: the sky route walks over them,
+# and a fall from the route beside them passes too far from the door to open it.
+fill(13, 49, TOP - 3, 52, "#")
 door(TOP - 1, 49, "}")
-fill(TOP, 50, TOP, 53, "#")  # the landing outside the door: a bar over the meadow
 put(TOP - 1, 30, "Ms")
 for c in (32, 36, 40, 44):
     put(TOP - 1, c, "c")
-put(TOP - 3, 51, "t")
-# The cloud stair: one row up and four columns west a step. A gap of two under its top lets the
-# player drop through to the meadow, and one of two over its foot lets the first jump onto it
-# from the plaza floor clear the second cloud.
-for k in range(12):
-    c = 56 + 4 * (11 - k) - (k == 1)
-    cloud(FLOOR - 1 - k, c, c + 2)
-    if k % 3 == 1:
-        put(FLOOR - 2 - k, c + 1, "c")
+put(TOP - 2, 52, "t")       # a lamp under the porch
+# The cloud stair: the door opens over its top, three rows down (too far to climb back), and it
+# goes down east a row a step to the plaza west of the pedestals. Its foot is four rows over the
+# plaza floor: it is a way down only.
+STAIR_TOP = TOP + 3
+cloud(STAIR_TOP, 50, 53)
+for k in range(1, 7):
+    c = 51 + 4 * k
+    cloud(STAIR_TOP + k, c, c + 2)
+    if k % 2 == 0:
+        put(STAIR_TOP + k - 1, c + 1, "c")
 
 # ---------------------------------------------------------------------------------------------
 # Region C, the blue-block gallery behind the red door: spikes in the floor and a spiked pit
@@ -160,6 +168,7 @@ air(27, 105, FLOOR - 1, 126)
 door(FLOOR - 1, 104, ")")
 put(FLOOR, 108, ",")        # one tile of spikes in the floor: hop over
 pit(112, 113, ",")
+fill(FLOOR - 1, 116, FLOOR - 1, 117, "#")  # a step to watch the slime from, out of its reach
 put(FLOOR - 2, 112, "cc")   # coins over the pit show the jump
 put(FLOOR - 1, 124, "N<s")
 put(27, 110, "t")
@@ -179,9 +188,10 @@ put(SKY - 2, 165, "t")
 
 # ---------------------------------------------------------------------------------------------
 # The sky route, the way home from the yard: from the top of the east stair a road of clouds
-# runs west high over the yard, the gallery and the plaza, past an island with a heart, climbs
-# over the yellow door's column and crosses high over region D; its end drops to D's far ledge,
-# so that D is crossed once, from the yellow gem to the yellow door.
+# runs west high over the yard, the gallery and the plaza: the gap of two under a fly, an island
+# with a heart, a grass bar under a bee (a head above the road: only a jump meets it); it climbs
+# over the yellow door's porch and crosses high over region D; its end drops to D's far ledge, so
+# that D is crossed once, from the yellow gem to the yellow door.
 for c0, c1 in ((158, 160), (153, 156), (148, 151), (142, 146), (138, 140), (131, 135), (129, 129),
                (120, 125), (113, 118), (107, 111), (95, 99), (83, 87), (77, 81), (71, 75),
                (65, 69), (59, 63)):
@@ -189,13 +199,25 @@ for c0, c1 in ((158, 160), (153, 156), (148, 151), (142, 146), (138, 140), (131,
 fill(SKY, 127, SKY, 127, "#")           # a stepping stone
 fill(SKY, 89, SKY, 93, "#")             # a grass bar among the clouds
 fill(SKY - 1, 101, SKY, 105, "#")       # the island
-put(SKY - 2, 102, "csc")
-cloud(SKY - 1, 54, 57)                  # up over the top of the cloud stair
-cloud(SKY - 2, 50, 52)                  # beside the top of the yellow door's column
+put(SKY - 2, 101, "tcsct")
+put(SKY - 1, 89, "t")                   # torches at the ends of the bar
+put(SKY - 1, 93, "t")
+cloud(SKY - 1, 54, 57)                  # up over the top of the cloud stair, then the door's porch
 for c0, c1 in ((45, 48), (40, 43), (36, 38), (32, 34)):
     cloud(SKY - 2, c0, c1)              # the bridge over region D
-for c in (157, 144, 134, 122, 115, 97, 91, 85, 73, 67, 61, 46, 41):
+for c in (157, 144, 122, 115, 97, 91, 85, 73, 67, 61, 46, 41):
     put(SKY - 1, c, "c")
+for r, c in ((SKY - 2, 135), (SKY - 3, 136), (SKY - 3, 137), (SKY - 2, 138),   # the arc of the gap of two
+             (SKY - 3, 106), (SKY - 3, 58), (SKY - 4, 53)):                      # and of the climbs
+    put(r, c, "c")
+# Out of reach above the road, small clouds and lit islands: something new comes into sight every
+# few seconds of the walk, and the sky is not a black wall.
+for r, c0, c1 in ((11, 150, 151), (10, 143, 143), (11, 132, 134), (11, 124, 126), (10, 113, 114), (11, 96, 98),
+                  (11, 76, 78), (10, 66, 67), (9, 59, 60)):
+    cloud(r, c0, c1)
+fill(9, 84, 11, 84, "#")    # a pillar of grass afloat
+for r, c in ((10, 125), (10, 97), (10, 77)):
+    put(r, c, "t")
 
 # ---------------------------------------------------------------------------------------------
 # The lever's vault at the summit of the west mountain, a secret off the way to the gems: a
@@ -222,22 +244,39 @@ put(TOP - 8, 19, "c")
 
 
 ENEMIES = [
-    ("snail", FLOOR - 1, 52, 57, 14, "the meadow: between the blue key and the blue door, slow"),
-    ("slime", FLOOR - 1, 33, 36, 10, "region A: the far shore of the lava lake"),
-    ("fly", FLOOR - 2, 38, 47, 6, "region A: over the lava lake"),
+    ("snail", FLOOR - 1, 56, 57, 14, "the meadow: at the foot of the step, between the blue key and the blue door, slow"),
+    ("slime", FLOOR - 1, 34, 35, 10, "region A: at the foot of the shore's step, beyond the red key"),
+    ("fly", FLOOR - 2, 39, 47, 6, "region A: over the lava lake, clear of the step"),
     ("bee", TOP - 2, 31, 47, 7, "region D: over the clouds"),
     ("fly", TOP - 3, 35, 43, 5, "region D: high over the middle clouds, in reach of a jump's top"),
     ("fly", FLOOR - 2, 106, 114, 6, "region C: over the spikes of the gallery"),
-    ("slime", FLOOR - 1, 117, 123, 10, "region C: in front of the red gem"),
+    ("slime", FLOOR - 1, 118, 119, 10, "region C: at the foot of a step, in front of the red gem"),
     ("snail", FLOOR - 1, 132, 137, 14, "region B: the yard before the lava pit"),
     ("bee", FLOOR - 2, 136, 143, 7, "region B: over the lava pit"),
     ("bee", 2, 2, 9, 8, "the lever's room: pacing in front of the lever, in a room too low to jump it"),
+    ("fly", SKY - 3, 131, 141, 6, "the sky route: over the gap of two, at the height of the jump"),
+    ("bee", SKY - 2, 83, 98, 8, "the sky route: over the grass bar, a head above the road"),
 ]
 
 # ---------------------------------------------------------------------------------------------
 # Looks by region. Solid cells of '#' become bricks in the cellar's walls and blue blocks in the
-# gallery's; deeper than three cells under the surface, gently stepped bands of blue stone and
-# pockets of old brick break up the earth.
+# gallery's. Deeper than three cells under the surface the earth is rock: seams of blue stone that
+# wander, thin out and break off, loose boulders, and now and then the bricks of something buried,
+# all laid by a smooth noise so that no two screens of it repeat.
+
+
+def noise(x, y, seed):
+    """Smooth value noise in [0, 1): random values on a unit lattice, blended with a smoothstep."""
+    def lattice(i, j):
+        h = (i * 374761393 + j * 668265263 + seed * 2147483647) & 0xFFFFFFFF
+        h = ((h ^ (h >> 13)) * 1274126177) & 0xFFFFFFFF
+        return ((h ^ (h >> 16)) & 0xFFFF) / 65536.0
+    i, j = int(x // 1), int(y // 1)
+    fx, fy = x - i, y - j
+    sx, sy = fx * fx * (3 - 2 * fx), fy * fy * (3 - 2 * fy)
+    top = lattice(i, j) + (lattice(i + 1, j) - lattice(i, j)) * sx
+    bottom = lattice(i, j + 1) + (lattice(i + 1, j + 1) - lattice(i, j + 1)) * sx
+    return top + (bottom - top) * sy
 
 
 def depth(r, c):
@@ -248,6 +287,21 @@ def depth(r, c):
     return d if r - d - 1 >= 0 else 99
 
 
+def rock(r, c):
+    # A seam follows a wavy line across the columns; where it runs it is one or two cells thick,
+    # and it breaks off where a second, slower noise says so.
+    height = r + 7 * noise(c / 14, 0.5, 1) + 1.2 * noise(c / 6, 3.5, 2)
+    band = height % 9
+    thick = 0.9 + 1.4 * noise(c / 8, r / 8, 3)
+    if band < thick and noise(c / 7, r / 5, 4) > 0.42:
+        return "X"
+    if noise(c / 3, r / 3, 5) > 0.88:  # a boulder
+        return "X"
+    if r > 36 and noise(c // 2 / 2.5, r // 2 / 2.5, 6) > 0.86:  # old walls deep down, two cells a course
+        return "x"
+    return "#"
+
+
 def region_look(r, c):
     if 24 <= r <= FLOOR + 3 and 29 <= c <= 49:
         return "x"
@@ -255,11 +309,7 @@ def region_look(r, c):
         return "X"
     if depth(r, c) < 3:
         return "#"
-    if (r + (c // 7) % 2) % 8 == 5:
-        return "X"
-    if r % 8 in (1, 2) and (c + 7 * (r // 8)) % 19 < 3:
-        return "x"
-    return "#"
+    return rock(r, c)
 
 
 looks = [[region_look(r, c) if grid[r][c] == "#" else grid[r][c] for c in range(W)] for r in range(H)]
