@@ -211,7 +211,7 @@ TEST(Replay, WinningAndCautiousRunsWinUnhurt) {
         replay::GameRun run;
         ASSERT_TRUE(run.started()) << run.start_error();
         run.play(load(name));
-        EXPECT_EQ(current_phase(run.state), Phase::won);
+        EXPECT_EQ(current_phase(run.state, PhaseOrder::won_first), Phase::won);
         EXPECT_EQ(count_prefix(run.io.lines, "Damage taken!") + count_prefix(run.io.lines, "Enemy damage taken!"), 0);
     }
 }
