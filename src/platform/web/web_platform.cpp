@@ -50,30 +50,6 @@ std::string application_folder(Platform&) {
     return "/game";
 }
 
-std::string working_directory(Platform&) {
-    return posix::working_directory();
-}
-
-bool change_directory(Platform&, const std::string& path, std::string& reason) {
-    return posix::change_directory(path, reason);
-}
-
-EntryKind entry_kind(Platform&, const std::string& path) {
-    return posix::entry_kind(path);
-}
-
-bool list_folder(Platform&, const std::string& path, std::vector<std::string>& names, std::string& reason) {
-    return posix::list_folder(path, names, reason);
-}
-
-bool read_file(Platform&, const std::string& path, std::size_t limit, std::string& bytes, std::string& reason) {
-    return posix::read_file(path, limit, bytes, reason);
-}
-
-bool check_file(Platform&, const std::string& path, std::string& reason) {
-    return posix::check_file(path, reason);
-}
-
 bool init_video(Platform&, std::string&) {
     return true;
 }
