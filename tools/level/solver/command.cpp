@@ -18,7 +18,7 @@ constexpr const char* USAGE =
     "RUN (default run.txt) in the replay format (four-figures --replay RUN plays it).\n"
     "  --no-hits          only a run that never loses health\n"
     "  --max-seconds N    give up after N seconds of search (default 60)\n"
-    "  --max-states N     give up a search after N distinct game states (default 16000000)\n"
+    "  --max-states N     give up a search after N distinct game states (default 20000000)\n"
     "A level is called unwinnable only with a proof; a search that ends without one says what it left out.\n"
     "Exit status: 0 a run was found, 1 none was found, 2 bad arguments or a level that does not start.\n";
 

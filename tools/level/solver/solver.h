@@ -22,7 +22,7 @@ namespace solver {
 
 struct Limits {
     double max_seconds = 60;       // wall-clock time for all the searches together
-    long max_states = 16'000'000;  // distinct game states kept by one search (about 1.4 GB)
+    long max_states = 20'000'000;  // distinct game states kept by one search (1.5 to 2 GB)
     bool no_hits = false;          // only runs that never lose health
     bool exact_only = false;       // the exact search alone, with every enemy kept (to try its merging)
     // Each state expanded is checked against its own run replayed from a fresh start-up: the grid
