@@ -288,7 +288,7 @@ bool show_moved(Platform& p) {
         const SDL_Rect screen{0, 0, surface->w, surface->h}, before{-shift.x, -shift.y, surface->w, surface->h};
         if (!SDL_IntersectRect(&screen, &before, &from)) from = {};
     }
-    if (p.budgeted) {
+    if (p.frame_loop) {
         // The server's answer on the move comes with the next frame (see show_frame).
         p.handover.send(p.window.get(), p.scroller.get(), from, shift, &plan.places);
         sdl::frame_shown(p, sdl::FrameOutcome::moved);
@@ -347,25 +347,21 @@ void texture_changed(Platform& p, SDL_Texture* texture) {
 
 void show_frame(Platform& p) {
     if (!p.renderer) return;
-    if (p.budgeted && p.handover.busy()) {
-        // The last picture is still in the server's hands: this one is not shown, and what it
-        // changed is shown with the next (the textures changed and a stale screen stay marked).
-        ++p.frames_not_shown;
-        sdl::frame_unchanged(p);
-        p.frame_draws.clear();
-        p.draws_done = 0;
-        p.bin.empty();
-        return;
-    }
+    // The window surface is the server's until it has taken the last picture: this one waits for
+    // that rather than be left out. When the server cannot keep up, the frame loop falls behind
+    // and shows fewer pictures (updating all the same); on an idle machine every one is shown.
+    const std::uint64_t wait_from = SDL_GetPerformanceCounter();
     p.handover.wait();
+    p.waited_seconds = static_cast<double>(SDL_GetPerformanceCounter() - wait_from) /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
+    sdl::server_measured(p, p.handover.take_seconds());
     if (p.handover.take_hidden()) {
         // The last move could not be copied whole, so the picture on screen is wrong in part.
         sdl::frame_shown(p, sdl::FrameOutcome::hidden);
         screen_changed(p);
     }
-    // A frame equal to the picture on screen is not shown again, unless places of it are still owed.
-    if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.owed.empty() &&
-        p.frame_draws == p.shown_draws) {
+    // A frame equal to the picture on screen is not shown again.
+    if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.frame_draws == p.shown_draws) {
         ++p.frames_unchanged;
         sdl::frame_unchanged(p);
     } else {
@@ -374,7 +370,7 @@ void show_frame(Platform& p) {
         } else {
             SDL_Surface* const surface = p.keeps_pixels && p.window ? plain_window_surface(p) : nullptr;
             if (!surface || !compose_frame(p, surface, {SDL_Rect{0, 0, surface->w, surface->h}}, true)) flush_screen(p);
-            if (p.budgeted && p.scroller) {
+            if (p.frame_loop && p.scroller) {
                 // The software renderer's present is the window surface sent: sent by the handover.
                 SDL_RenderFlush(p.renderer.get());
                 p.handover.send(p.window.get(), p.scroller.get(), {}, {}, nullptr);
@@ -397,7 +393,7 @@ void show_frame(Platform& p) {
 }  // namespace sdl
 
 FrameCounts frame_counts(Platform& p) {
-    return {p.frames_presented, p.frames_unchanged, p.frames_moved, p.frames_not_shown, p.longest_draw_seconds};
+    return {p.frames_presented, p.frames_unchanged, p.frames_moved, p.longest_draw_seconds};
 }
 
 void clear_longest_draw(Platform& p) {

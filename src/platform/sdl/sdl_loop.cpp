@@ -140,8 +140,8 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
     settings.interval_seconds = hooks.interval ? hooks.interval_seconds : 0;
     FrameClock clock(settings, SDL_GetPerformanceCounter());
 
-    // Only this loop's frames are measured, so only they draw within a budget.
-    p.budgeted = true;
+    // Only this loop's frames are measured, and handed over on a thread.
+    p.frame_loop = true;
     bool running = true;
     while (running) {
         std::uint64_t now = SDL_GetPerformanceCounter();
@@ -178,7 +178,7 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
         }
     }
     p.handover.wait();
-    p.budgeted = false;
+    p.frame_loop = false;
 }
 
 void present_frame(Platform& p) {
