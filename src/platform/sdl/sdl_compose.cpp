@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/sdl/sdl_rows.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform::sdl {
@@ -20,6 +21,8 @@ namespace platform::sdl {
 namespace {
 
 constexpr int SIDE = BlockComposer::SIDE;
+// Rows of a composed area at least this wide go out streamed.
+constexpr int STREAMED_ROW = 4 * SIDE;
 
 int floor_div(int value, int by) {
     return value >= 0 ? value / by : -((-value + by - 1) / by);
@@ -509,23 +512,31 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
             }
             need = {};
         }
-        // Straight from the blocks, row by row into the surface.
+        // From the blocks into the surface, row by row: a wide row is put together in the cache
+        // and streamed out whole (see write_row), as the layers' own copies are; a narrow one is
+        // copied piece by piece, where streaming part of a line of the cache would cost more.
         for (const SDL_Rect& wanted : areas) {
             SDL_Rect area;
             if (!SDL_IntersectRect(&wanted, &band, &area)) continue;
             int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
             span(area, c0, c1, r0, r1);
-            for (int c = c0; c <= c1; ++c) {
-                const int left = left0 + c * SIDE;
-                const int x0 = std::max(area.x, left), x1 = std::min(area.x + area.w, left + SIDE);
-                const auto bytes = static_cast<std::size_t>(x1 - x0) * sizeof(Uint32);
-                const Uint32* from = made_[static_cast<std::size_t>(c)] + (area.y - top) * SIDE + (x0 - left);
-                auto* to = static_cast<unsigned char*>(surface->pixels) +
-                           static_cast<std::ptrdiff_t>(area.y) * surface->pitch + static_cast<std::ptrdiff_t>(x0) * 4;
-                for (int y = 0; y < area.h; ++y, from += SIDE, to += surface->pitch) std::memcpy(to, from, bytes);
+            const bool stream = area.w >= STREAMED_ROW;
+            if (stream) row_.resize(static_cast<std::size_t>(surface->w));
+            for (int y = area.y; y < area.y + area.h; ++y) {
+                auto* const to = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(surface->pixels) +
+                                                           static_cast<std::ptrdiff_t>(y) * surface->pitch);
+                Uint32* const into = stream ? row_.data() : to;
+                for (int c = c0; c <= c1; ++c) {
+                    const int left = left0 + c * SIDE;
+                    const int x0 = std::max(area.x, left), x1 = std::min(area.x + area.w, left + SIDE);
+                    const Uint32* from = made_[static_cast<std::size_t>(c)] + (y - top) * SIDE + (x0 - left);
+                    copy_pixels(into + x0, from, x1 - x0);
+                }
+                if (stream) write_row(to + area.x, row_.data() + area.x, area.w);
             }
         }
     }
+    rows_written();
     return true;
 }
 

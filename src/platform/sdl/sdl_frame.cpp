@@ -8,11 +8,8 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_rows.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
@@ -77,39 +74,6 @@ void fill_uncovered(SDL_Renderer* renderer, Uint32 color, const sdl::ScreenDraw*
             SDL_RenderFillRect(renderer, &gap);
         }
     }
-}
-
-// A short run of pixels within the cache; the compiler's own inline copy of an unknown length
-// (rep movs) starts too slowly for pieces of a block's width.
-inline void copy_pixels(Uint32* to, const Uint32* from, int count) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-#endif
-    for (; i < count; ++i) to[i] = from[i];
-}
-
-// Writes a row of the window surface from `from` (a row of the frame assembled in the cache).
-// Whole cache lines go with streaming stores, as SDL's own fill does: they are not read in
-// first, which would double the memory traffic of a surface the X server has just read.
-void write_row(Uint32* to, const Uint32* from, int count) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i < count && (reinterpret_cast<std::uintptr_t>(to + i) & 63) != 0; ++i) to[i] = from[i];
-    for (; i + 16 <= count; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 12));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 4), b);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 8), c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 12), d);
-    }
-#endif
-    if (i < count) std::memcpy(to + i, from + i, static_cast<std::size_t>(count - i) * sizeof(Uint32));
 }
 
 // The window surface the software renderer draws into, when the renderer maps it one to one
@@ -177,7 +141,7 @@ void make_block_copies(Platform& p, SDL_Surface* surface, const std::vector<sdl:
                 const int piece = std::min(side - lx % side, c.shown.x + c.shown.w - x);
                 const Uint32* from =
                     p.blocks.block(c.layer->blocks[first + static_cast<std::size_t>(lx / side)]) + in_block + lx % side;
-                copy_pixels(row + x, from, piece);
+                sdl::copy_pixels(row + x, from, piece);
                 x += piece;
                 lx += piece;
             }
@@ -189,12 +153,10 @@ void make_block_copies(Platform& p, SDL_Surface* surface, const std::vector<sdl:
         for (std::size_t i = 0; i < spans.size();) {
             int left = spans[i].first, right = spans[i].second;
             for (++i; i < spans.size() && spans[i].first <= right; ++i) right = std::max(right, spans[i].second);
-            write_row(to + left, row + left, right - left);
+            sdl::write_row(to + left, row + left, right - left);
         }
     }
-#if defined(__SSE2__)
-    _mm_sfence();  // the streamed rows are in memory before anything else touches the surface
-#endif
+    sdl::rows_written();
 }
 
 // The window surface the layers' blocks may be copied into; null when SDL makes every copy.

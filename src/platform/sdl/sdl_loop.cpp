@@ -168,7 +168,8 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
         sdl::show_frame(p);
         const double drawn = static_cast<double>(SDL_GetPerformanceCounter() - draw_start) /
                              static_cast<double>(settings.ticks_per_second);
-        p.longest_draw_seconds = std::max(p.longest_draw_seconds, drawn);
+        // The wait for the server to take the last picture is the server's time, not the drawing's.
+        p.longest_draw_seconds = std::max(p.longest_draw_seconds, drawn - p.waited_seconds);
         sdl::frame_measured(p, drawn);
         if (!pads_looked_for) {
             pads_looked_for = true;

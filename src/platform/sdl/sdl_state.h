@@ -377,6 +377,7 @@ private:
     // Per band of blocks: the part of each block needed, the blocks that need one, and where each
     // block's pixels are.
     std::vector<SDL_Rect> needed_;
+    std::vector<Uint32> row_;  // a screen row put together before it is written
     std::vector<std::size_t> touched_;
     std::vector<const Uint32*> made_;
     std::vector<Uint32> fill_block_, scratch_;
