@@ -94,6 +94,26 @@ DISPLAY="$display" FF_BARE_RENDERER=1 "$build/bench/ff_startup_probe" "$build/be
   "$build/startup-bare.log" 9 0 | tail -1 || failed+=("start-up of the bare program")
 
 echo
+echo "== 4 again: peak memory of the real game over its winning replay, Xvfb $display (1920x1080);"
+echo "   mark: the peak after 120 s within 5 % of the peak after 10 s"
+DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/game/four-figures" --replay tests/replay/win.txt >/dev/null 2>&1 &
+game=$!
+peak() { sed -n 's/^VmHWM: *\([0-9]*\) kB/\1/p' "/proc/$game/status"; }
+sleep 10
+at10=$(peak)
+sleep 110
+at120=$(peak)
+kill "$game" 2>/dev/null
+wait "$game" 2>/dev/null
+if [ -n "$at10" ] && [ -n "$at120" ]; then
+  echo "   peak memory after 10 s: $((at10 / 1024)) MiB, after 120 s: $((at120 / 1024)) MiB ($(awk -v a="$at10" -v b="$at120" 'BEGIN { printf "%+.1f", (b - a) * 100 / a }') %)"
+  [ "$at120" -le $((at10 + at10 / 20)) ] || failed+=("memory over the replay")
+else
+  echo "   the game did not run for 120 s"
+  failed+=("memory over the replay")
+fi
+
+echo
 if [ ${#failed[@]} -gt 0 ]; then
   echo "Missed a mark or could not run: ${failed[*]}"
   exit 1

@@ -290,7 +290,7 @@ const Uint32* BlockComposer::find_kept(Platform& p, const std::vector<ScreenDraw
         Entry& entry = entries_[slots_[i].entry - 1];
         if (entry.key == key_) {
             entry.used = frame_;
-            return entry.pixels.data();
+            return room_.data() + (slots_[i].entry - 1) * PixelBlocks::PIXELS;
         }
     }
     return nullptr;
@@ -303,7 +303,7 @@ const Uint32* BlockComposer::make_block(Platform& p, const std::vector<ScreenDra
     // A whole block is kept (under the key find_kept left), while there is room; a part of one,
     // or a block with no room left, is for this frame only.
     Uint32* out = scratch;
-    if (whole && kept() < KEPT_LIMIT) {
+    if (whole && kept() < limit_) {
         std::size_t slot = 0;
         if (!free_.empty()) {
             slot = free_.back();
@@ -315,10 +315,9 @@ const Uint32* BlockComposer::make_block(Platform& p, const std::vector<ScreenDra
         Entry& entry = entries_[slot];
         entry.key = key_;
         entry.hash = hash_;
-        entry.pixels.resize(PixelBlocks::PIXELS);
         entry.used = frame_;
         index(hash_, slot);
-        out = entry.pixels.data();
+        out = room_.data() + slot * PixelBlocks::PIXELS;
     }
 
     // Blended with SDL's blit into a block of the window's format. One surface serves every block,
@@ -389,6 +388,12 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
     const int left0 = grid_x > 0 ? grid_x - SIDE : 0, top0 = grid_y > 0 ? grid_y - SIDE : 0;
     const int cols = (surface->w - left0 + SIDE - 1) / SIDE, rows = (surface->h - top0 + SIDE - 1) / SIDE;
     const auto blocks = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+    if (limit_ == 0) {
+        // Written through now, so that it is the process's memory from the first frame on.
+        limit_ = std::clamp<std::size_t>(2 * static_cast<std::size_t>(cols + 1) * static_cast<std::size_t>(rows + 1), 64,
+                                         KEPT_LIMIT);
+        room_.assign(limit_ * PixelBlocks::PIXELS, 0);
+    }
     ++frame_;
     base_.assign(blocks, -1);
     base_draw_.assign(blocks, 0);
@@ -450,7 +455,7 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
     }
 
     // Kept blocks not used lately make room once half the room is taken.
-    if (kept() > KEPT_LIMIT / 2)
+    if (kept() > limit_ / 2)
         for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
             Entry& e = entries_[slot];
             if (e.key.empty() || e.used + 1 >= frame_) continue;

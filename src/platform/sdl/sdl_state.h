@@ -320,8 +320,12 @@ struct ScreenDraw;
 class BlockComposer {
 public:
     static constexpr int SIDE = PixelBlocks::SIDE;
-    // Composed blocks kept at most (16 KiB each); beyond, a block is blended for the frame only.
+    // Composed blocks kept at most (16 KiB each): twice the blocks of the screen, and never more
+    // than KEPT_LIMIT; beyond, a block is blended for the frame only. Their room is taken whole at
+    // the first frame composed, so the game's memory stays as it is from then on, however long it
+    // plays: about 19 MiB at 1920x1080, 32 MiB at 3840x2160 and beyond.
     static constexpr std::size_t KEPT_LIMIT = 2048;
+    std::size_t kept_limit() const { return limit_; }
 
     // Writes `areas` of `surface` as `draws` would draw them, and true; false, having written
     // nothing, when a draw is not one it can make (a copy scaled, of pixels not kept, a layer off
@@ -341,7 +345,6 @@ private:
     struct Entry {
         std::vector<std::uint64_t> key;
         std::uint64_t hash = 0;  // of the key
-        std::vector<Uint32> pixels;
         std::uint64_t used = 0;  // the frame it was last used in
     };
     // The kept blocks by the hash of their keys: open addressing in a table twice the blocks'
@@ -366,7 +369,9 @@ private:
     };
     std::vector<FastBlend> fast_blends_;
 
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;  // entry i's pixels at room_ + i * PIXELS
+    std::size_t limit_ = 0;       // 0: no frame composed yet
+    std::vector<Uint32> room_;
     std::vector<std::size_t> free_;
     std::vector<Slot> slots_;
     std::uint64_t frame_ = 0;
