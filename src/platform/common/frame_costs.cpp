@@ -45,7 +45,8 @@ double FrameCosts::whole_estimate() const {
 bool FrameCosts::move(std::int64_t pixels) {
     const double moved = moved_estimate(pixels), whole = whole_estimate();
     for (double* sum : {&whole_weight_, &whole_sum_, &weight_, &sum_x_, &sum_y_, &sum_xx_, &sum_xy_}) *sum *= KEEP;
-    if (whole < 0 || moved < 0) return true;
+    // A way not measured yet is tried: the move first.
+    if (moved < 0 || whole < 0) return moved < 0;
     const bool cheaper = moved <= whole;
     if (++since_other_ >= RETRY_EVERY) {
         since_other_ = 0;

@@ -21,8 +21,8 @@ public:
     // A frame moved by the server with `pixels` drawn and sent cost `seconds`.
     void moved(std::int64_t pixels, double seconds);
 
-    // Whether the next scrolled frame, with `pixels` of damage, is moved: while either way is
-    // unmeasured, the move is tried; then the cheaper by the estimates, and the dearer one again
+    // Whether the next scrolled frame, with `pixels` of damage, is moved: a way not measured yet
+    // is tried (the move first); then the cheaper by the estimates, and the dearer one again
     // every RETRY_EVERY frames.
     bool move(std::int64_t pixels);
 
