@@ -608,7 +608,10 @@ int run_all() {
                          bench::format((r.cpu_ms + r.server_ms) / pair, 2) + "x the bare pair; " +
                          bench::format(r.shown_per_second, 1) + " pictures a second shown (the bare loop " +
                          bench::format(bare.shown_per_second, 1) + "), the longest run of frames not shown " +
-                         std::to_string(r.longest_unshown));
+                         std::to_string(r.longest_unshown) +
+                         (scene == "replay" || scene == "title"
+                              ? " (a frame equal to the picture on screen is not sent again: the screen stood still)"
+                              : ""));
         }
     }
     for (const char* scene : {"title", "play"}) {
