@@ -590,13 +590,14 @@ int run_all() {
     // loop with the least of the two together), and the pictures that reached the server, counted
     // from outside the game.
     std::string pair_scene;
+    double pair = -1;
     for (const auto& [scene, r] : results)
         if (scene.rfind("bare-", 0) == 0 && r.server_ms >= 0 &&
             (pair_scene.empty() || r.cpu_ms + r.server_ms < results[pair_scene].cpu_ms + results[pair_scene].server_ms))
             pair_scene = scene;
     if (!pair_scene.empty()) {
         const Result& bare = results[pair_scene];
-        const double pair = bare.cpu_ms + bare.server_ms;
+        pair = bare.cpu_ms + bare.server_ms;
         summary.line("the bare pair: " + pair_scene + ", " + bench::format(bare.cpu_ms, 2) + " ms of its own and " +
                      bench::format(bare.server_ms, 2) + " ms of the X server's a frame, " +
                      bench::format(bare.shown_per_second, 1) + " pictures a second reached the server");
@@ -619,7 +620,21 @@ int run_all() {
         summary.mark(std::string(scene) + " holds " + bench::format(r.fps, 1) + " fps", r.fps >= 59.95, "mark: 60.0");
     }
     summary.ratio("title screen processor time / floor", results["title"].cpu_ms / floor, 1.2);
-    summary.ratio("play screen processor time / floor", results["play"].cpu_ms / floor, 2.0);
+    // The play scenes are held to the whole stack's time where the server's is known: the game can
+    // hand work to the server (a move of the picture) or take it (a whole picture made), and only
+    // the pair tells which costs less. The goal is the bare pair's; the mark is twice it.
+    const auto held_to_the_pair = [&](const std::string& scene) {
+        const Result& r = results[scene];
+        if (pair > 0 && r.server_ms >= 0)
+            summary.ratio(scene + ": game + X server / the bare pair", (r.cpu_ms + r.server_ms) / pair, 2.0);
+        else
+            summary.ratio(scene + " processor time / floor", r.cpu_ms / floor, 2.0);
+        if (r.shown_per_second >= 0)
+            summary.mark(scene + ": " + bench::format(r.shown_per_second, 1) +
+                             " pictures a second reached the server, counted from outside",
+                         r.shown_per_second >= 59.5, "mark: 60, as the bare loop's");
+    };
+    held_to_the_pair("play");
     for (const std::string& scene : CROWDED_SCENES) {
         if (!results.count(scene)) {
             summary.mark(scene + " ran", false, "see above");
@@ -628,7 +643,7 @@ int run_all() {
         const Result& r = results[scene];
         summary.mark(scene + " keeps " + bench::format(r.updates_per_second, 1) + " updates a second",
                      r.updates_per_second >= 59.95, "mark: 60.0");
-        summary.ratio(scene + " processor time / floor", r.cpu_ms / floor, 2.0);
+        held_to_the_pair(scene);
     }
     // Every tile drawn every frame still keeps the pace on a screen of the common size.
     if (results.count("play-uncached")) {

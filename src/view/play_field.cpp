@@ -221,8 +221,9 @@ bool draw_cached_tiles(GameState& state) {
                 std::optional<platform::Layer> layer;
                 if (cache.spare.empty()) {
                     // The layer of a chunk kept near but out of view.
+                    const long long top = first_row, bottom = last_row, left = first_col, right = last_col;
                     const auto out_of_view = std::find_if(cache.chunks.begin(), cache.chunks.end(), [&](const CachedChunk& c) {
-                        return c.row < first_row || c.row > last_row || c.col < first_col || c.col > last_col;
+                        return c.row < top || c.row > bottom || c.col < left || c.col > right;
                     });
                     if (out_of_view != cache.chunks.end()) {
                         cache.spare.push_back(out_of_view->layer);
