@@ -280,7 +280,7 @@ TEST(FrameCosts, ScrolledFramesGoTheCheaperWayAndEveryPictureIsWhole) {
         platform::sdl::frame_shown(moves, FrameOutcome::whole);
         const std::vector<SDL_Point> steps{{3, 0}, {-2, 1}, {0, -3}, {-1, -1}, {2, 2}};
         int moved = 0, whole = 0;
-        for (int step = 0; step < 240; ++step) {
+        for (int step = 0; step < 300; ++step) {
             SCOPED_TRACE("step " + std::to_string(step));
             const bool learning = step < 5;
             // The last frame's measures: the game's, then the server's.
@@ -299,12 +299,13 @@ TEST(FrameCosts, ScrolledFramesGoTheCheaperWayAndEveryPictureIsWhole) {
             screen = planned.moved ? show(screen, next, planned) : draw(next);
             platform::sdl::frame_shown(moves, planned.moved ? FrameOutcome::moved : FrameOutcome::whole);
             ASSERT_TRUE(screen == draw(next));
-            if (step >= 60) (planned.moved ? moved : whole)++;
+            if (step >= 150) (planned.moved ? moved : whole)++;
             shown = next;
         }
-        // Once learnt, the cheaper way but for the forced refresh and the tries of the dearer one.
+        // Once learnt (each direction of the moves apart), the cheaper way but for the forced
+        // refresh and the tries of the dearer one.
         const int cheaper = m.moves_pay ? moved : whole, dearer = m.moves_pay ? whole : moved;
-        EXPECT_LE(dearer, 180 / platform::FrameCosts::RETRY_EVERY + 180 / MoveRoom::FULL_FRAME_EVERY + 2) << cheaper;
+        EXPECT_LE(dearer, 150 / platform::FrameCosts::RETRY_EVERY + 150 / MoveRoom::FULL_FRAME_EVERY + 2) << cheaper;
     }
 }
 

@@ -40,6 +40,28 @@ TEST(FrameCosts, FollowsAMachineWhoseCostsChange) {
     }
 }
 
+// A server that copies a picture moved left in one pass and one moved right backwards, far more
+// slowly: walking to and fro, each way of walking keeps its own choice from the first time on,
+// with no frames spent learning it again.
+TEST(FrameCosts, EachDirectionOfAMoveIsLearntApart) {
+    FrameCosts costs;
+    const int left = FrameCosts::direction(-5, 0), right = FrameCosts::direction(5, 0);
+    ASSERT_NE(left, right);
+    int wrong_after = 0;
+    for (int frame = 0; frame < 1200; ++frame) {
+        const bool walking_right = (frame / 150) % 2 == 1;  // the picture moves left as the view walks right
+        const int direction = walking_right ? left : right;
+        const double moved_cost = walking_right ? 0.001 : 0.004;
+        const bool move = costs.move(30'000, direction);
+        if (move)
+            costs.moved(30'000, moved_cost, direction);
+        else
+            costs.whole(0.002);
+        if (frame >= 300) wrong_after += move != walking_right;
+    }
+    EXPECT_LE(wrong_after, 900 / FrameCosts::RETRY_EVERY + 2);
+}
+
 // The cost of a moved frame grows with what it draws: a frame of much damage is drawn whole where
 // one of little is moved.
 TEST(FrameCosts, ManyPixelsOfDamageAreDrawnWhole) {

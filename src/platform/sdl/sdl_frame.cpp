@@ -316,7 +316,13 @@ void show_frame(Platform& p) {
     p.handover.wait();
     p.waited_seconds = static_cast<double>(SDL_GetPerformanceCounter() - wait_from) /
                        static_cast<double>(SDL_GetPerformanceFrequency());
-    sdl::server_measured(p, p.handover.take_seconds());
+    // What the server took for the last picture: its own processor time since then, where it can
+    // be read (its work on a move goes on after it has answered), else how long the handover took.
+    const double handed = p.handover.take_seconds();
+    const double server_now = p.scroller ? sdl::server_cpu_seconds(*p.scroller) : -1;
+    const bool timed = server_now >= 0 && p.server_seconds_then >= 0;
+    sdl::server_measured(p, handed < 0 ? -1 : timed ? server_now - p.server_seconds_then : handed);
+    p.server_seconds_then = server_now;
     if (p.handover.take_hidden()) {
         // The last move could not be copied whole, so the picture on screen is wrong in part.
         sdl::frame_shown(p, sdl::FrameOutcome::hidden);

@@ -86,7 +86,8 @@ const FramePlan& plan_frame(MoveRoom& moves, const FrameFacts& facts) {
     // whole would. A scrolled one has the server copy the screen, which may cost it more than
     // taking the picture whole: the frames measured decide.
     plan.scrolled = damage->shift.x != 0 || damage->shift.y != 0;
-    if (plan.scrolled && moves.frame_loop && !moves.costs.move(total)) return plan;
+    const int direction = FrameCosts::direction(damage->shift.x, damage->shift.y);
+    if (plan.scrolled && moves.frame_loop && !moves.costs.move(total, direction)) return plan;
     plan.moved = true;
     plan.shift = damage->shift;
     plan.places = damage->rects;
@@ -101,6 +102,7 @@ void frame_shown(MoveRoom& moves, FrameOutcome outcome) {
     if (outcome == FrameOutcome::moved) {
         moves.sent = plan.scrolled ? MoveRoom::Sent::scrolled : MoveRoom::Sent::nothing;
         moves.sent_pixels = plan.pixels;
+        moves.sent_direction = FrameCosts::direction(plan.shift.x, plan.shift.y);
         ++moves.frames_since_whole;
         return;
     }
@@ -125,7 +127,7 @@ void server_measured(MoveRoom& moves, double seconds) {
         if (moves.sent == MoveRoom::Sent::whole)
             moves.costs.whole(cost);
         else
-            moves.costs.moved(moves.sent_pixels, cost);
+            moves.costs.moved(moves.sent_pixels, cost, moves.sent_direction);
     }
     moves.sent = MoveRoom::Sent::nothing;
     moves.sent_game_seconds = -1;

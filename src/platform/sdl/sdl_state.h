@@ -490,6 +490,9 @@ void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by)
 // Once the server has handled the moves sent: whether it could copy every pixel of them; false
 // when part of a source was hidden (under another window, off the screen's edge).
 bool scroll_was_whole(WindowScroller& scroller);
+// The processor time the X server has run, in seconds, where it runs on this machine and can be
+// read; negative where not (then what it costs is judged by the time a handover takes).
+double server_cpu_seconds(WindowScroller& scroller);
 
 // Hands finished pictures to the X server on a thread of its own, so that the frame loop does not
 // wait for the server while it sleeps and updates: the window surface is the server's to read
@@ -648,8 +651,10 @@ struct MoveRoom {
     // of its drawing, less the wait for the picture before it) and the server's (the handover).
     enum class Sent { nothing, whole, scrolled } sent = Sent::nothing;
     std::int64_t sent_pixels = 0;
+    int sent_direction = 0;  // of the move (see FrameCosts::direction)
     double sent_game_seconds = -1;
     double waited_seconds = 0;  // by the frame being shown, for the last picture's handover
+    double server_seconds_then = -1;  // the server's processor time when the last frame was shown
     FramePlan plan;
 };
 
