@@ -114,6 +114,9 @@ std::unique_ptr<Scene> make_scene() {
     if (!platform::init_video(p, s.error) || !platform::open_window(p, {WIDTH, HEIGHT}, s.error)) return scene;
     // Every timed frame is the same picture: each must still be drawn to be measured.
     platform::skip_unchanged_frames(p, false);
+    // Drawn by SDL copy by copy, as the bare loop draws the same copies: the software renderer's
+    // own frames from blocks would leave the bare loop nothing to copy.
+    platform::compose_frames(p, false);
     platform::set_picture_root(p, FF_RUNTIME_DIR);
     if (!platform::init_text(p, s.error)) return scene;
     const auto small = platform::load_font(p, FF_RUNTIME_DIR "/FreeSansBold.ttf", 20, s.error);

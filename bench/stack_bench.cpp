@@ -18,6 +18,9 @@
 
 #include <SDL.h>
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <time.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -137,6 +141,13 @@ double server_cpu_seconds() {
     return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+// The clock the picture counter (outside/picture_counter.c) writes its times in.
+long long monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1'000'000'000LL + now.tv_nsec;
+}
+
 double now_seconds() {
     return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
 }
@@ -151,7 +162,7 @@ struct Meter {
     long frames = 0, updates = 0;
     long presented = -1;  // pictures presented, of the frames drawn; -1: not known (bare loops present each)
     long moved = 0;       // of those, drawn in part while the X server moved the rest
-    long not_shown = 0;   // drawn while the last picture was still being handed to the server
+    long long window_from_ns = 0, window_to_ns = 0;  // the measured span on the counter's clock
     double wall = 0, cpu = 0;
     double server_from = -1, server = -1;  // the X server's processor time, when it is known
     // The longest time from one frame's start to the next's: more than 16.7 ms is a frame whose
@@ -172,6 +183,7 @@ struct Meter {
                 measure_from = now;
                 cpu_from = cpu_seconds();
                 server_from = server_cpu_seconds();
+                window_from_ns = monotonic_ns();
             }
             return true;
         }
@@ -181,6 +193,7 @@ struct Meter {
         // A scene far too slow for its pace ends early, its figures taken over what it managed.
         if (++updates < MEASURED_FRAMES && now - measure_from < 4 * MEASURED_SECONDS) return true;
         wall = now - measure_from;
+        window_to_ns = monotonic_ns();
         cpu = cpu_seconds() - cpu_from;
         if (server_from >= 0) server = server_cpu_seconds() - server_from;
         return false;
@@ -189,13 +202,13 @@ struct Meter {
 
 void print_result(const std::string& scene, const Meter& m, const std::string& video) {
     std::printf(
-        "result scene=%s frames=%ld presented=%ld moved=%ld not_shown=%ld updates=%ld fps=%.2f updates_per_second=%.2f "
+        "result scene=%s frames=%ld presented=%ld moved=%ld updates=%ld fps=%.2f updates_per_second=%.2f "
         "cpu_ms_per_frame=%.3f server_ms_per_frame=%.3f longest_frame_ms=%.2f longest_draw_ms=%.2f threads=%d "
-        "video=%s\n",
-        scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.moved, m.not_shown, m.updates,
+        "window_from_ns=%lld window_to_ns=%lld video=%s\n",
+        scene.c_str(), m.frames, m.presented < 0 ? m.frames : m.presented, m.moved, m.updates,
         static_cast<double>(m.frames) / m.wall, static_cast<double>(m.updates) / m.wall,
         1000.0 * m.cpu / (m.wall * 60.0), m.server < 0 ? -1.0 : 1000.0 * m.server / (m.wall * 60.0), 1000.0 * m.longest,
-        m.longest_draw < 0 ? -1.0 : 1000.0 * m.longest_draw, thread_count(),
+        m.longest_draw < 0 ? -1.0 : 1000.0 * m.longest_draw, thread_count(), m.window_from_ns, m.window_to_ns,
         video.c_str());
     std::fflush(stdout);
 }
@@ -306,7 +319,6 @@ int run_game_scene(const std::string& scene) {
             const platform::FrameCounts after = platform::frame_counts(p);
             meter.presented = static_cast<long>(after.presented - before.presented);
             meter.moved = static_cast<long>(after.moved - before.moved);
-            meter.not_shown = static_cast<long>(after.not_shown - before.not_shown);
             meter.longest_draw = after.longest_draw_seconds;
         }
         if (!more) {
@@ -374,20 +386,61 @@ int run_bare_scene(const std::string& scene) {
 
 struct Result {
     double fps = 0, updates_per_second = 0, cpu_ms = 0, server_ms = -1, longest_ms = 0, longest_draw_ms = -1;
-    long frames = 0, presented = 0, moved = 0, updates = 0, not_shown = 0;
+    long frames = 0, presented = 0, moved = 0, updates = 0;
     int threads = 0;
     std::string video;
+    long long window_from_ns = 0, window_to_ns = 0;
+    // Counted from outside: the pictures that reached the X server a second, and the longest run
+    // of 60 Hz frames in which none did; negative where the counter saw nothing.
+    double shown_per_second = -1;
+    long longest_unshown = -1;
 };
+
+// The picture counter's log of a run: the pictures within the measured span, a second, and the
+// longest run of frames with none.
+void count_pictures(const std::string& log, Result& r) {
+    std::ifstream file(log);
+    std::vector<long long> times;
+    for (long long t = 0; file >> t;)
+        if (t >= r.window_from_ns && t <= r.window_to_ns) times.push_back(t);
+    std::remove(log.c_str());
+    if (times.empty() || r.window_to_ns <= r.window_from_ns) return;
+    const double span = static_cast<double>(r.window_to_ns - r.window_from_ns) * 1e-9;
+    r.shown_per_second = static_cast<double>(times.size()) / span;
+    const double frame_ns = 1e9 / 60;
+    long longest = 0;
+    long long last = r.window_from_ns;
+    times.push_back(r.window_to_ns);
+    for (const long long t : times) {
+        longest = std::max(longest, std::lround(static_cast<double>(t - last) / frame_ns) - 1);
+        last = t;
+    }
+    r.longest_unshown = longest;
+}
+
+// A log file for the picture counter, and the environment that preloads it into a child.
+std::string picture_log() {
+    char path[] = "/tmp/ff_pictures_XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) close(fd);
+    return path;
+}
+void count_pictures_in_this_process(const std::string& log) {
+    setenv("FF_PICTURE_LOG", log.c_str(), 1);
+    setenv("LD_PRELOAD", FF_PICTURE_COUNTER, 1);
+}
 
 // Runs one scene in a process of its own and reads its result line.
 std::optional<Result> run_child(const std::string& scene) {
     int out[2];
     if (pipe(out) != 0) return std::nullopt;
+    const std::string log = picture_log();
     const pid_t child = fork();
     if (child == 0) {
         dup2(out[1], STDOUT_FILENO);
         close(out[0]);
         close(out[1]);
+        count_pictures_in_this_process(log);
         execl("/proc/self/exe", "ff_bench_stack", "--scene", scene.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
@@ -412,7 +465,8 @@ std::optional<Result> run_child(const std::string& scene) {
         if (key == "frames") r.frames = std::stol(value);
         if (key == "presented") r.presented = std::stol(value);
         if (key == "moved") r.moved = std::stol(value);
-        if (key == "not_shown") r.not_shown = std::stol(value);
+        if (key == "window_from_ns") r.window_from_ns = std::stoll(value);
+        if (key == "window_to_ns") r.window_to_ns = std::stoll(value);
         if (key == "updates") r.updates = std::stol(value);
         if (key == "cpu_ms_per_frame") r.cpu_ms = std::stod(value);
         if (key == "server_ms_per_frame") r.server_ms = std::stod(value);
@@ -425,6 +479,59 @@ std::optional<Result> run_child(const std::string& scene) {
             r.video = value + rest;
         }
     }
+    count_pictures(log, r);
+    return r;
+}
+
+// A process's own processor time, user and system, all its threads, from /proc; -1 if gone.
+double process_cpu_seconds(pid_t pid) {
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    std::getline(file, text);
+    const std::size_t after = text.rfind(')');
+    if (after == std::string::npos) return -1;
+    std::istringstream fields(text.substr(after + 2));
+    std::string field;
+    for (int i = 3; i <= 13; ++i) fields >> field;
+    double user = 0, system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The shipped game itself playing the winning replay, watched from outside: its processor time
+// and the server's over a span of play, and the pictures that reached the server.
+std::optional<Result> run_replay() {
+    const std::string game = FF_RUNTIME_DIR "/four-figures", script = FF_SOURCE_DIR "/tests/replay/win.txt";
+    const std::string log = picture_log();
+    const pid_t child = fork();
+    if (child == 0) {
+        const int quiet = open("/dev/null", O_WRONLY);
+        dup2(quiet, STDOUT_FILENO);
+        count_pictures_in_this_process(log);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        execl(game.c_str(), "four-figures", "--replay", script.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (child < 0) return std::nullopt;
+    constexpr double FROM = 2.0, TO = 2.0 + MEASURED_SECONDS;
+    SDL_Delay(static_cast<Uint32>(FROM * 1000));
+    Result r;
+    const double cpu_from = process_cpu_seconds(child), server_from = server_cpu_seconds();
+    r.window_from_ns = monotonic_ns();
+    SDL_Delay(static_cast<Uint32>((TO - FROM) * 1000));
+    const double cpu_to = process_cpu_seconds(child), server_to = server_cpu_seconds();
+    r.window_to_ns = monotonic_ns();
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (cpu_from < 0 || cpu_to < 0) return std::nullopt;
+    const double wall = static_cast<double>(r.window_to_ns - r.window_from_ns) * 1e-9;
+    r.cpu_ms = 1000.0 * (cpu_to - cpu_from) / (wall * 60.0);
+    if (server_from >= 0) r.server_ms = 1000.0 * (server_to - server_from) / (wall * 60.0);
+    count_pictures(log, r);
+    r.fps = r.updates_per_second = 60;  // the game's pace; what reached the screen is counted above
+    r.frames = r.presented = static_cast<long>(r.shown_per_second * wall);
+    r.video = "the shipped game, " + script.substr(script.rfind('/') + 1) + " from " + bench::format(FROM, 0) + " s to " +
+              bench::format(TO, 0) + " s, measured from outside";
     return r;
 }
 
@@ -444,6 +551,10 @@ int run_all() {
         else
             std::cout << "scene " << scene << " could not run here\n";
     }
+    if (const std::optional<Result> r = run_replay())
+        results["replay"] = *r;
+    else
+        std::cout << "scene replay could not run here\n";
     bench::Summary summary;
     summary.heading("The real stack at " + size + ": whole-process processor time per 16.7 ms frame, " +
                     bench::format(MEASURED_SECONDS, 0) + " s after " + bench::format(WARM_UP_SECONDS, 0) +
@@ -462,8 +573,6 @@ int run_all() {
                      " threads; " + std::to_string(r.updates) + " updates, " +
                      std::to_string(r.frames) + " pictures drawn, " + std::to_string(r.presented) +
                      " presented" +
-                     (r.not_shown > 0 ? " (" + std::to_string(r.not_shown) + " drawn while the last was being handed over)"
-                                      : std::string()) +
                      (r.moved > 0 ? ", " + std::to_string(r.moved) + " of them drawn in part, the X server moving the rest"
                                   : std::string()) +
                      "; " + r.video);
@@ -477,12 +586,55 @@ int run_all() {
     const double floor = results[floor_scene].cpu_ms;
     summary.line("the floor, the cheapest bare clear + present SDL offers here: " + floor_scene + ", " +
                  bench::format(floor, 2) + " ms a frame");
+    // The whole stack: the game's time and the X server's beside the bare loop's pair (the bare
+    // loop with the least of the two together), and the pictures that reached the server, counted
+    // from outside the game.
+    std::string pair_scene;
+    double pair = -1;
+    for (const auto& [scene, r] : results)
+        if (scene.rfind("bare-", 0) == 0 && r.server_ms >= 0 &&
+            (pair_scene.empty() || r.cpu_ms + r.server_ms < results[pair_scene].cpu_ms + results[pair_scene].server_ms))
+            pair_scene = scene;
+    if (!pair_scene.empty()) {
+        const Result& bare = results[pair_scene];
+        pair = bare.cpu_ms + bare.server_ms;
+        summary.line("the bare pair: " + pair_scene + ", " + bench::format(bare.cpu_ms, 2) + " ms of its own and " +
+                     bench::format(bare.server_ms, 2) + " ms of the X server's a frame, " +
+                     bench::format(bare.shown_per_second, 1) + " pictures a second reached the server");
+        for (const auto& [scene, r] : results) {
+            if (scene.rfind("bare-", 0) == 0 || r.server_ms < 0) continue;
+            summary.line(scene + ": game " + bench::format(r.cpu_ms, 2) + " ms (" + bench::format(r.cpu_ms / bare.cpu_ms, 2) +
+                         "x), X server " + bench::format(r.server_ms, 2) + " ms (" +
+                         bench::format(r.server_ms / bare.server_ms, 2) + "x), together " +
+                         bench::format((r.cpu_ms + r.server_ms) / pair, 2) + "x the bare pair; " +
+                         bench::format(r.shown_per_second, 1) + " pictures a second shown (the bare loop " +
+                         bench::format(bare.shown_per_second, 1) + "), the longest run of frames not shown " +
+                         std::to_string(r.longest_unshown) +
+                         (scene == "replay" || scene == "title"
+                              ? " (a frame equal to the picture on screen is not sent again: the screen stood still)"
+                              : ""));
+        }
+    }
     for (const char* scene : {"title", "play"}) {
         const Result& r = results[scene];
         summary.mark(std::string(scene) + " holds " + bench::format(r.fps, 1) + " fps", r.fps >= 59.95, "mark: 60.0");
     }
     summary.ratio("title screen processor time / floor", results["title"].cpu_ms / floor, 1.2);
-    summary.ratio("play screen processor time / floor", results["play"].cpu_ms / floor, 2.0);
+    // The play scenes are held to the whole stack's time where the server's is known: the game can
+    // hand work to the server (a move of the picture) or take it (a whole picture made), and only
+    // the pair tells which costs less. The goal is the bare pair's; the mark is twice it.
+    const auto held_to_the_pair = [&](const std::string& scene) {
+        const Result& r = results[scene];
+        if (pair > 0 && r.server_ms >= 0)
+            summary.ratio(scene + ": game + X server / the bare pair", (r.cpu_ms + r.server_ms) / pair, 2.0);
+        else
+            summary.ratio(scene + " processor time / floor", r.cpu_ms / floor, 2.0);
+        if (r.shown_per_second >= 0)
+            summary.mark(scene + ": " + bench::format(r.shown_per_second, 1) +
+                             " pictures a second reached the server, counted from outside",
+                         r.shown_per_second >= 59.5, "mark: 60, as the bare loop's");
+    };
+    held_to_the_pair("play");
     for (const std::string& scene : CROWDED_SCENES) {
         if (!results.count(scene)) {
             summary.mark(scene + " ran", false, "see above");
@@ -491,7 +643,7 @@ int run_all() {
         const Result& r = results[scene];
         summary.mark(scene + " keeps " + bench::format(r.updates_per_second, 1) + " updates a second",
                      r.updates_per_second >= 59.95, "mark: 60.0");
-        summary.ratio(scene + " processor time / floor", r.cpu_ms / floor, 2.0);
+        held_to_the_pair(scene);
     }
     // Every tile drawn every frame still keeps the pace on a screen of the common size.
     if (results.count("play-uncached")) {

@@ -3,9 +3,10 @@
 # and ratio: the frame cost, the tile animation and the loaders on the recording platform; the
 # real renderer against a bare SDL loop (under Xvfb with the x11 driver, and headless with the
 # dummy driver); start-up time and peak memory of the real game under Xvfb, beside a bare SDL
-# program's start-up; the real stack (the game's own loop in the real window) against bare SDL
-# loops at 1920x1080, 3840x2160 and 7680x4320.
-# Takes about ten minutes. Not part of the tests. The output is also kept in build/bench/bench-output.txt.
+# program's start-up, and its peak memory over the winning replay; the real stack (the game's own
+# loop in the real window, and the shipped game playing its winning replay) against bare SDL loops
+# at 1920x1080, 3840x2160 and 7680x4320. Its X servers take the first free display numbers.
+# Takes about fifteen minutes. Not part of the tests. The output is also kept in build/bench/bench-output.txt.
 # Exits non-zero when a benchmark could not run or a mark was missed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -71,10 +72,12 @@ display8k=$started_display
 
 echo
 echo "== 6: the real stack, the game's own loop in the real window against bare SDL loops (x11 driver)"
-echo "   whole-process processor time a 16.7 ms frame, frames a second held; marks: 60.0 fps,"
-echo "   title at most 1.2x and play at most 2x the cheapest bare clear + present; the crowded scenes"
-echo "   (coins, enemies, labels) 60 updates a second and at most 2x; every tile drawn (play-uncached)"
-echo "   60 updates a second at 1920x1080; in every scene, no frame's drawing longer than 16.7 ms."
+echo "   whole-process processor time a 16.7 ms frame, the game's and the X server's, and the pictures"
+echo "   that reached the server, counted from outside by a preloaded counter; marks: 60.0 fps, the"
+echo "   title at most 1.2x the cheapest bare clear + present; play and the crowded scenes (coins,"
+echo "   enemies, labels) 60 updates and 60 pictures a second, game + X server at most 2x the bare"
+echo "   loop's pair (the goal is 1x); every tile drawn (play-uncached) 60 updates a second at"
+echo "   1920x1080; in every scene, no frame's drawing longer than 16.7 ms."
 echo "   At 7680x4320 the X server itself may not take 60 pictures a second: the figures are shown,"
 echo "   and a missed mark there is not a failure."
 for d in "$display" "$display4k"; do
@@ -92,6 +95,26 @@ DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/bench/ff_startup_probe" "$build
 echo "   for comparison, the same bare program drawing through SDL's default renderer (OpenGL here):"
 DISPLAY="$display" FF_BARE_RENDERER=1 "$build/bench/ff_startup_probe" "$build/bench/ff_bare_window" \
   "$build/startup-bare.log" 9 0 | tail -1 || failed+=("start-up of the bare program")
+
+echo
+echo "== 4 again: peak memory of the real game over its winning replay, Xvfb $display (1920x1080);"
+echo "   mark: the peak after 120 s within 5 % of the peak after 10 s"
+DISPLAY="$display" SDL_AUDIODRIVER=dummy "$build/game/four-figures" --replay tests/replay/win.txt >/dev/null 2>&1 &
+game=$!
+peak() { awk '/^VmHWM:/ { print $2 }' "/proc/$game/status" 2>/dev/null; }
+sleep 10
+at10=$(peak)
+sleep 110
+at120=$(peak)
+kill "$game" 2>/dev/null
+wait "$game" 2>/dev/null
+if [ -n "$at10" ] && [ -n "$at120" ]; then
+  echo "   peak memory after 10 s: $((at10 / 1024)) MiB, after 120 s: $((at120 / 1024)) MiB ($(awk -v a="$at10" -v b="$at120" 'BEGIN { printf "%+.1f", (b - a) * 100 / a }') %)"
+  [ "$at120" -le $((at10 + at10 / 20)) ] || failed+=("memory over the replay")
+else
+  echo "   the game did not run for 120 s"
+  failed+=("memory over the replay")
+fi
 
 echo
 if [ ${#failed[@]} -gt 0 ]; then

@@ -156,6 +156,14 @@ std::uint32_t chunk_changes(const TextMap& map, const TileCache& cache, long lon
 // Chunks that left the view keep this many layers for the ones coming in.
 constexpr std::size_t SPARE_LAYERS = 8;
 
+// The layers the cache ever holds: the most chunks a screen can show at once, and the spare ones.
+// All are made with the first: the game's memory is then as it stays, however far it walks, and a
+// chunk coming into view takes the layer of one kept out of view when none is spare.
+std::size_t most_layers(const GameState& state) {
+    const auto across = [](int pixels) { return static_cast<std::size_t>((std::max(pixels, 0) + chunk_pixels - 1) / chunk_pixels + 1); };
+    return across(state.WIDTH) * across(state.HEIGHT) + SPARE_LAYERS;
+}
+
 void drop_chunks(GameState& state) {
     TileCache& cache = state.tile_cache;
     for (const CachedChunk& chunk : cache.chunks) cache.spare.push_back(chunk.layer);
@@ -173,10 +181,14 @@ bool draw_cached_tiles(GameState& state) {
         cache.spare.clear();
         return false;
     }
+    const std::size_t most = most_layers(state);
     if (cache.chunks.empty() && cache.spare.empty()) {
-        const std::optional<platform::Layer> layer = platform::make_layer(io(state), {chunk_pixels, chunk_pixels});
-        if (!layer) return false;
-        cache.spare.push_back(*layer);
+        while (cache.spare.size() < most) {
+            const std::optional<platform::Layer> layer = platform::make_layer(io(state), {chunk_pixels, chunk_pixels});
+            if (!layer) break;
+            cache.spare.push_back(*layer);
+        }
+        if (cache.spare.empty()) return false;
     }
     if (cache.grid != map.identity.value()) {
         // A new grid (a restart): every chunk shows the old one.
@@ -207,10 +219,21 @@ bool draw_cached_tiles(GameState& state) {
                                       [&](const CachedChunk& c) { return c.row == row && c.col == col; });
             if (chunk == cache.chunks.end()) {
                 std::optional<platform::Layer> layer;
+                if (cache.spare.empty()) {
+                    // The layer of a chunk kept near but out of view.
+                    const long long top = first_row, bottom = last_row, left = first_col, right = last_col;
+                    const auto out_of_view = std::find_if(cache.chunks.begin(), cache.chunks.end(), [&](const CachedChunk& c) {
+                        return c.row < top || c.row > bottom || c.col < left || c.col > right;
+                    });
+                    if (out_of_view != cache.chunks.end()) {
+                        cache.spare.push_back(out_of_view->layer);
+                        cache.chunks.erase(out_of_view);
+                    }
+                }
                 if (!cache.spare.empty()) {
                     layer = cache.spare.back();
                     cache.spare.pop_back();
-                } else {
+                } else if (cache.chunks.size() < most) {
                     layer = platform::make_layer(io(state), {chunk_pixels, chunk_pixels});
                 }
                 if (!layer) {
@@ -228,7 +251,7 @@ bool draw_cached_tiles(GameState& state) {
             }
             platform::draw_layer(io(state), chunk->layer, to_screen(x), to_screen(y));
         }
-    while (cache.spare.size() > SPARE_LAYERS) {
+    while (cache.chunks.size() + cache.spare.size() > most && !cache.spare.empty()) {
         platform::free_layer(io(state), cache.spare.back());
         cache.spare.pop_back();
     }

@@ -256,61 +256,57 @@ Picture show(const Picture& screen, const std::vector<ScreenDraw>& next, const F
     return shown;
 }
 
-bool owed_at(const MoveRoom& moves, int x, int y) {
-    const SDL_Point point{x, y};
-    return std::any_of(moves.owed.begin(), moves.owed.end(),
-                       [&](const platform::sdl::OwedPlace& o) { return SDL_PointInRect(&point, &o.rect); });
-}
-
-// In the frame loop, a frame over its budget makes the next ones draw less: a screen of sprites
-// all changing picture at once while the camera scrolls each way is drawn over several frames,
-// each within its allowance. Whatever is not yet drawn is owed, and everywhere else the screen is
-// the frame drawn whole; once the sprites rest, the owed places are drawn and nothing stays wrong.
-TEST(FrameBudget, AFrameOverBudgetSpreadsTheNextOnesOverFramesAndMissesNothing) {
-    std::vector<Sprite> sprites;
-    for (int i = 0; i < 40; ++i) sprites.push_back({30, (i * 37) % 190, (i * 23) % 120});
-    MoveRoom moves;
-    moves.budgeted = true;
-    std::vector<ScreenDraw> shown = frame(0, 0, sprites);
-    const std::vector<SDL_Texture*> none;
-    const auto plan = [&](const std::vector<ScreenDraw>& next, bool trusted = true) -> const FramePlan& {
-        return platform::sdl::plan_frame(moves, {&shown, &next, &none, W, H, true, trusted});
+// In the frame loop each scrolled frame is moved or drawn whole by what the two ways were measured
+// to cost, on a machine where moving pays and on one where it does not, with a few frames
+// measured far over the frame first (a machine still learning). Whichever way a frame goes, the
+// screen after it is the frame drawn whole: all its damage is drawn, however much it costs.
+TEST(FrameCosts, ScrolledFramesGoTheCheaperWayAndEveryPictureIsWhole) {
+    struct Machine {
+        const char* name;
+        double whole_seconds, move_seconds, move_seconds_a_pixel;
+        bool moves_pay;
     };
-    // The first frame is drawn whole, and its drawing is measured at twice the frame.
-    ASSERT_FALSE(plan(shown, false).moved);
-    platform::sdl::frame_shown(moves, FrameOutcome::whole);
-    platform::sdl::frame_measured(moves, 2.0 / 60);
-    Picture screen = draw(shown);
-    const std::int64_t allowance = moves.budget.allowance();
-    ASSERT_LT(allowance, W * H / 2);
-
-    const std::vector<SDL_Point> steps{{3, 0}, {-2, 1}, {0, -3}, {-1, -1}, {2, 2}};
-    for (int step = 0; step < 60; ++step) {
-        SCOPED_TRACE("step " + std::to_string(step));
-        if (step % 12 == 0 && step < 36)
-            for (Sprite& s : sprites) s.id = 30 + static_cast<std::uintptr_t>(step / 12 + 1);  // all flip at once
-        const SDL_Point at = steps[static_cast<std::size_t>(step) % steps.size()];
-        const std::vector<ScreenDraw> next = frame(10 + at.x, 8 + at.y, sprites);
-        const FramePlan& planned = plan(next);
-        ASSERT_TRUE(planned.moved);
-        std::int64_t drawn = 0;
-        for (const SDL_Rect& r : planned.places) drawn += static_cast<std::int64_t>(r.w) * r.h;
-        EXPECT_TRUE(drawn <= allowance || planned.places.size() == 1) << drawn << " of " << allowance;
-        screen = show(screen, next, planned);
-        platform::sdl::frame_shown(moves, FrameOutcome::moved);
-        // Measured as it drew, at the same pace as the whole frame.
-        platform::sdl::frame_measured(moves, 2.0 / 60 * static_cast<double>(drawn) / (W * H));
-        const Picture whole = draw(next);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                if (!owed_at(moves, x, y)) {
-                    ASSERT_EQ(screen[static_cast<std::size_t>(y) * W + x], whole[static_cast<std::size_t>(y) * W + x])
-                        << "at " << x << ", " << y << ", not owed";
-                }
-        shown = next;
+    for (const Machine& m : {Machine{"moving pays", 0.004, 0.001, 1e-8, true},
+                             Machine{"the server's copy is dear", 0.002, 0.003, 1e-8, false}}) {
+        SCOPED_TRACE(m.name);
+        std::vector<Sprite> sprites;
+        for (int i = 0; i < 40; ++i) sprites.push_back({30, (i * 37) % 190, (i * 23) % 120});
+        MoveRoom moves;
+        moves.frame_loop = true;
+        std::vector<ScreenDraw> shown = frame(0, 0, sprites);
+        const std::vector<SDL_Texture*> none;
+        ASSERT_FALSE(platform::sdl::plan_frame(moves, {&shown, &shown, &none, W, H, true, false}).moved);
+        Picture screen = draw(shown);
+        platform::sdl::frame_shown(moves, FrameOutcome::whole);
+        const std::vector<SDL_Point> steps{{3, 0}, {-2, 1}, {0, -3}, {-1, -1}, {2, 2}};
+        int moved = 0, whole = 0;
+        for (int step = 0; step < 300; ++step) {
+            SCOPED_TRACE("step " + std::to_string(step));
+            const bool learning = step < 5;
+            // The last frame's measures: the game's, then the server's.
+            const FramePlan& last = moves.plan;
+            std::int64_t drawn = 0;
+            for (const SDL_Rect& r : last.places) drawn += static_cast<std::int64_t>(r.w) * r.h;
+            platform::sdl::frame_measured(moves, learning ? 0.5
+                                                 : last.moved ? m.move_seconds + m.move_seconds_a_pixel * static_cast<double>(drawn)
+                                                              : m.whole_seconds);
+            platform::sdl::server_measured(moves, 0);
+            if (step % 12 == 0 && step < 36)
+                for (Sprite& s : sprites) s.id = 30 + static_cast<std::uintptr_t>(step / 12 + 1);  // all flip at once
+            const SDL_Point at = steps[static_cast<std::size_t>(step) % steps.size()];
+            const std::vector<ScreenDraw> next = frame(10 + at.x, 8 + at.y, sprites);
+            const FramePlan& planned = platform::sdl::plan_frame(moves, {&shown, &next, &none, W, H, true, true});
+            screen = planned.moved ? show(screen, next, planned) : draw(next);
+            platform::sdl::frame_shown(moves, planned.moved ? FrameOutcome::moved : FrameOutcome::whole);
+            ASSERT_TRUE(screen == draw(next));
+            if (step >= 150) (planned.moved ? moved : whole)++;
+            shown = next;
+        }
+        // Once learnt (each direction of the moves apart), the cheaper way but for the forced
+        // refresh and the tries of the dearer one.
+        const int cheaper = m.moves_pay ? moved : whole, dearer = m.moves_pay ? whole : moved;
+        EXPECT_LE(dearer, 150 / platform::FrameCosts::RETRY_EVERY + 150 / MoveRoom::FULL_FRAME_EVERY + 2) << cheaper;
     }
-    EXPECT_TRUE(moves.owed.empty());
-    EXPECT_TRUE(screen == draw(shown));
 }
 
 // The game's pictures (PNG, decoded with alpha in the top byte and red in the lowest) blend onto

@@ -239,11 +239,10 @@ TEST_P(RealScreen, MovesWithoutAConnectionLeaveWhatWholeFramesLeave) {
     for (int f = 0; f < FRAMES; ++f) EXPECT_EQ(unmoved[static_cast<std::size_t>(f)], whole[static_cast<std::size_t>(f)]) << "frame " << f;
 }
 
-// The frame loop itself, each frame measured: after a frame measured far over its budget the next
-// ones draw in part and owe the rest, and while the server is held up (grabbed by another client)
-// the frames that come while a picture waits for it are not shown, with no update dropped; once
-// the scene rests, the screen holds exactly its last frame drawn whole.
-TEST_P(RealScreen, TheFrameLoopOverItsBudgetEndsOnTheWholePicture) {
+// The frame loop itself, each frame measured, some far over the frame: while the server is held up
+// (grabbed by another client) the frames wait for it, the loop falls behind and catches up with
+// no update dropped; once the scene rests, the screen holds exactly its last frame drawn whole.
+TEST_P(RealScreen, TheFrameLoopHeldUpByTheServerEndsOnTheWholePicture) {
     ScreenReader reader(p.window.get());
     ASSERT_TRUE(reader.ready());
     if (GetParam().covered) reader.cover(100, 50, 80, 60);
@@ -255,20 +254,14 @@ TEST_P(RealScreen, TheFrameLoopOverItsBudgetEndsOnTheWholePicture) {
     platform::let_server_move_frames(p, true);
     draw(0);
     platform::present_frame(p);
-    // That frame measured at half a second: the budget falls as far as it goes.
-    platform::sdl::frame_shown(p, platform::sdl::FrameOutcome::whole);
-    platform::sdl::frame_measured(p, 0.5);
-    ASSERT_FALSE(p.budget.allows_whole());
 
     constexpr int UPDATES = FRAMES + 60;
     int f = 0, updates = 0;
-    bool owed = false;
     platform::Hooks hooks;
     std::thread release;
     hooks.update = [&] {
-        // The last frame before the scene rests is measured far over its budget too, so that
-        // it leaves places owed to frames equal to it.
-        if (f == last - 1) p.budget.measured(p.budget_screen, 0.5);
+        // Frames measured at half a second, as a machine far too slow would measure them.
+        if (f < 5 || f == last - 1) platform::sdl::frame_measured(p, 0.5);
         if (f < last) ++f;
         if (updates == 30) {
             reader.grab(true);
@@ -283,18 +276,13 @@ TEST_P(RealScreen, TheFrameLoopOverItsBudgetEndsOnTheWholePicture) {
             SDL_PushEvent(&quit);
         }
     };
-    hooks.draw = [&] {
-        draw(f);
-        owed = owed || !p.owed.empty();
-    };
+    hooks.draw = [&] { draw(f); };
     platform::run_frame_loop(p, hooks);
     release.join();
     EXPECT_EQ(updates, UPDATES + 1);  // the frame that sees the quit still updates
-    EXPECT_GT(platform::frame_counts(p).not_shown, 0u);
     if (!GetParam().covered) {
-        EXPECT_TRUE(owed);  // or the budget drew every frame whole, and this compared nothing
+        EXPECT_GT(platform::frame_counts(p).moved, 0u);  // or this compared whole frames only
     }
-    EXPECT_TRUE(p.owed.empty());
     EXPECT_EQ(reader.digest(size().width, size().height), whole);
 }
 

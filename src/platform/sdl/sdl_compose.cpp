@@ -13,6 +13,7 @@
 #include <immintrin.h>
 #endif
 
+#include "platform/sdl/sdl_rows.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform::sdl {
@@ -20,6 +21,8 @@ namespace platform::sdl {
 namespace {
 
 constexpr int SIDE = BlockComposer::SIDE;
+// Rows of a composed area at least this wide go out streamed.
+constexpr int STREAMED_ROW = 4 * SIDE;
 
 int floor_div(int value, int by) {
     return value >= 0 ? value / by : -((-value + by - 1) / by);
@@ -287,7 +290,7 @@ const Uint32* BlockComposer::find_kept(Platform& p, const std::vector<ScreenDraw
         Entry& entry = entries_[slots_[i].entry - 1];
         if (entry.key == key_) {
             entry.used = frame_;
-            return entry.pixels.data();
+            return room_.data() + (slots_[i].entry - 1) * PixelBlocks::PIXELS;
         }
     }
     return nullptr;
@@ -300,7 +303,7 @@ const Uint32* BlockComposer::make_block(Platform& p, const std::vector<ScreenDra
     // A whole block is kept (under the key find_kept left), while there is room; a part of one,
     // or a block with no room left, is for this frame only.
     Uint32* out = scratch;
-    if (whole && kept() < KEPT_LIMIT) {
+    if (whole && kept() < limit_) {
         std::size_t slot = 0;
         if (!free_.empty()) {
             slot = free_.back();
@@ -312,10 +315,9 @@ const Uint32* BlockComposer::make_block(Platform& p, const std::vector<ScreenDra
         Entry& entry = entries_[slot];
         entry.key = key_;
         entry.hash = hash_;
-        entry.pixels.resize(PixelBlocks::PIXELS);
         entry.used = frame_;
         index(hash_, slot);
-        out = entry.pixels.data();
+        out = room_.data() + slot * PixelBlocks::PIXELS;
     }
 
     // Blended with SDL's blit into a block of the window's format. One surface serves every block,
@@ -386,6 +388,12 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
     const int left0 = grid_x > 0 ? grid_x - SIDE : 0, top0 = grid_y > 0 ? grid_y - SIDE : 0;
     const int cols = (surface->w - left0 + SIDE - 1) / SIDE, rows = (surface->h - top0 + SIDE - 1) / SIDE;
     const auto blocks = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+    if (limit_ == 0) {
+        // Written through now, so that it is the process's memory from the first frame on.
+        limit_ = std::clamp<std::size_t>(2 * static_cast<std::size_t>(cols + 1) * static_cast<std::size_t>(rows + 1), 64,
+                                         KEPT_LIMIT);
+        room_.assign(limit_ * PixelBlocks::PIXELS, 0);
+    }
     ++frame_;
     base_.assign(blocks, -1);
     base_draw_.assign(blocks, 0);
@@ -447,7 +455,7 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
     }
 
     // Kept blocks not used lately make room once half the room is taken.
-    if (kept() > KEPT_LIMIT / 2)
+    if (kept() > limit_ / 2)
         for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
             Entry& e = entries_[slot];
             if (e.key.empty() || e.used + 1 >= frame_) continue;
@@ -509,23 +517,31 @@ bool BlockComposer::compose(Platform& p, SDL_Surface* surface, const std::vector
             }
             need = {};
         }
-        // Straight from the blocks, row by row into the surface.
+        // From the blocks into the surface, row by row: a wide row is put together in the cache
+        // and streamed out whole (see write_row), as the layers' own copies are; a narrow one is
+        // copied piece by piece, where streaming part of a line of the cache would cost more.
         for (const SDL_Rect& wanted : areas) {
             SDL_Rect area;
             if (!SDL_IntersectRect(&wanted, &band, &area)) continue;
             int c0 = 0, c1 = -1, r0 = 0, r1 = -1;
             span(area, c0, c1, r0, r1);
-            for (int c = c0; c <= c1; ++c) {
-                const int left = left0 + c * SIDE;
-                const int x0 = std::max(area.x, left), x1 = std::min(area.x + area.w, left + SIDE);
-                const auto bytes = static_cast<std::size_t>(x1 - x0) * sizeof(Uint32);
-                const Uint32* from = made_[static_cast<std::size_t>(c)] + (area.y - top) * SIDE + (x0 - left);
-                auto* to = static_cast<unsigned char*>(surface->pixels) +
-                           static_cast<std::ptrdiff_t>(area.y) * surface->pitch + static_cast<std::ptrdiff_t>(x0) * 4;
-                for (int y = 0; y < area.h; ++y, from += SIDE, to += surface->pitch) std::memcpy(to, from, bytes);
+            const bool stream = area.w >= STREAMED_ROW;
+            if (stream) row_.resize(static_cast<std::size_t>(surface->w));
+            for (int y = area.y; y < area.y + area.h; ++y) {
+                auto* const to = reinterpret_cast<Uint32*>(static_cast<unsigned char*>(surface->pixels) +
+                                                           static_cast<std::ptrdiff_t>(y) * surface->pitch);
+                Uint32* const into = stream ? row_.data() : to;
+                for (int c = c0; c <= c1; ++c) {
+                    const int left = left0 + c * SIDE;
+                    const int x0 = std::max(area.x, left), x1 = std::min(area.x + area.w, left + SIDE);
+                    const Uint32* from = made_[static_cast<std::size_t>(c)] + (y - top) * SIDE + (x0 - left);
+                    copy_pixels(into + x0, from, x1 - x0);
+                }
+                if (stream) write_row(to + area.x, row_.data() + area.x, area.w);
             }
         }
     }
+    rows_written();
     return true;
 }
 

@@ -8,11 +8,8 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/sdl/sdl_platform.h"
+#include "platform/sdl/sdl_rows.h"
 #include "platform/sdl/sdl_state.h"
 
 namespace platform {
@@ -77,39 +74,6 @@ void fill_uncovered(SDL_Renderer* renderer, Uint32 color, const sdl::ScreenDraw*
             SDL_RenderFillRect(renderer, &gap);
         }
     }
-}
-
-// A short run of pixels within the cache; the compiler's own inline copy of an unknown length
-// (rep movs) starts too slowly for pieces of a block's width.
-inline void copy_pixels(Uint32* to, const Uint32* from, int count) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
-#endif
-    for (; i < count; ++i) to[i] = from[i];
-}
-
-// Writes a row of the window surface from `from` (a row of the frame assembled in the cache).
-// Whole cache lines go with streaming stores, as SDL's own fill does: they are not read in
-// first, which would double the memory traffic of a surface the X server has just read.
-void write_row(Uint32* to, const Uint32* from, int count) {
-    int i = 0;
-#if defined(__SSE2__)
-    for (; i < count && (reinterpret_cast<std::uintptr_t>(to + i) & 63) != 0; ++i) to[i] = from[i];
-    for (; i + 16 <= count; i += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 4));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 8));
-        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i + 12));
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), a);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 4), b);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 8), c);
-        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i + 12), d);
-    }
-#endif
-    if (i < count) std::memcpy(to + i, from + i, static_cast<std::size_t>(count - i) * sizeof(Uint32));
 }
 
 // The window surface the software renderer draws into, when the renderer maps it one to one
@@ -177,7 +141,7 @@ void make_block_copies(Platform& p, SDL_Surface* surface, const std::vector<sdl:
                 const int piece = std::min(side - lx % side, c.shown.x + c.shown.w - x);
                 const Uint32* from =
                     p.blocks.block(c.layer->blocks[first + static_cast<std::size_t>(lx / side)]) + in_block + lx % side;
-                copy_pixels(row + x, from, piece);
+                sdl::copy_pixels(row + x, from, piece);
                 x += piece;
                 lx += piece;
             }
@@ -189,12 +153,10 @@ void make_block_copies(Platform& p, SDL_Surface* surface, const std::vector<sdl:
         for (std::size_t i = 0; i < spans.size();) {
             int left = spans[i].first, right = spans[i].second;
             for (++i; i < spans.size() && spans[i].first <= right; ++i) right = std::max(right, spans[i].second);
-            write_row(to + left, row + left, right - left);
+            sdl::write_row(to + left, row + left, right - left);
         }
     }
-#if defined(__SSE2__)
-    _mm_sfence();  // the streamed rows are in memory before anything else touches the surface
-#endif
+    sdl::rows_written();
 }
 
 // The window surface the layers' blocks may be copied into; null when SDL makes every copy.
@@ -288,7 +250,7 @@ bool show_moved(Platform& p) {
         const SDL_Rect screen{0, 0, surface->w, surface->h}, before{-shift.x, -shift.y, surface->w, surface->h};
         if (!SDL_IntersectRect(&screen, &before, &from)) from = {};
     }
-    if (p.budgeted) {
+    if (p.frame_loop) {
         // The server's answer on the move comes with the next frame (see show_frame).
         p.handover.send(p.window.get(), p.scroller.get(), from, shift, &plan.places);
         sdl::frame_shown(p, sdl::FrameOutcome::moved);
@@ -347,25 +309,27 @@ void texture_changed(Platform& p, SDL_Texture* texture) {
 
 void show_frame(Platform& p) {
     if (!p.renderer) return;
-    if (p.budgeted && p.handover.busy()) {
-        // The last picture is still in the server's hands: this one is not shown, and what it
-        // changed is shown with the next (the textures changed and a stale screen stay marked).
-        ++p.frames_not_shown;
-        sdl::frame_unchanged(p);
-        p.frame_draws.clear();
-        p.draws_done = 0;
-        p.bin.empty();
-        return;
-    }
+    // The window surface is the server's until it has taken the last picture: this one waits for
+    // that rather than be left out. When the server cannot keep up, the frame loop falls behind
+    // and shows fewer pictures (updating all the same); on an idle machine every one is shown.
+    const std::uint64_t wait_from = SDL_GetPerformanceCounter();
     p.handover.wait();
+    p.waited_seconds = static_cast<double>(SDL_GetPerformanceCounter() - wait_from) /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
+    // What the server took for the last picture: its own processor time since then, where it can
+    // be read (its work on a move goes on after it has answered), else how long the handover took.
+    const double handed = p.handover.take_seconds();
+    const double server_now = p.scroller ? sdl::server_cpu_seconds(*p.scroller) : -1;
+    const bool timed = server_now >= 0 && p.server_seconds_then >= 0;
+    sdl::server_measured(p, handed < 0 ? -1 : timed ? server_now - p.server_seconds_then : handed);
+    p.server_seconds_then = server_now;
     if (p.handover.take_hidden()) {
         // The last move could not be copied whole, so the picture on screen is wrong in part.
         sdl::frame_shown(p, sdl::FrameOutcome::hidden);
         screen_changed(p);
     }
-    // A frame equal to the picture on screen is not shown again, unless places of it are still owed.
-    if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.owed.empty() &&
-        p.frame_draws == p.shown_draws) {
+    // A frame equal to the picture on screen is not shown again.
+    if (p.skip_unchanged && !p.screen_stale && p.changed_textures.empty() && p.frame_draws == p.shown_draws) {
         ++p.frames_unchanged;
         sdl::frame_unchanged(p);
     } else {
@@ -374,7 +338,7 @@ void show_frame(Platform& p) {
         } else {
             SDL_Surface* const surface = p.keeps_pixels && p.window ? plain_window_surface(p) : nullptr;
             if (!surface || !compose_frame(p, surface, {SDL_Rect{0, 0, surface->w, surface->h}}, true)) flush_screen(p);
-            if (p.budgeted && p.scroller) {
+            if (p.frame_loop && p.scroller) {
                 // The software renderer's present is the window surface sent: sent by the handover.
                 SDL_RenderFlush(p.renderer.get());
                 p.handover.send(p.window.get(), p.scroller.get(), {}, {}, nullptr);
@@ -397,7 +361,7 @@ void show_frame(Platform& p) {
 }  // namespace sdl
 
 FrameCounts frame_counts(Platform& p) {
-    return {p.frames_presented, p.frames_unchanged, p.frames_moved, p.frames_not_shown, p.longest_draw_seconds};
+    return {p.frames_presented, p.frames_unchanged, p.frames_moved, p.longest_draw_seconds};
 }
 
 void clear_longest_draw(Platform& p) {

@@ -11,6 +11,14 @@
 
 namespace platform::sdl {
 
+namespace {
+
+double seconds_since(std::uint64_t ticks) {
+    return static_cast<double>(SDL_GetPerformanceCounter() - ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
+}  // namespace
+
 struct Handover::State {
     std::mutex mutex;
     std::condition_variable changed;
@@ -22,6 +30,7 @@ struct Handover::State {
     SDL_Point shift{};
     bool whole = true;
     std::vector<SDL_Rect> places;
+    double seconds = -1;  // the last handover's, until taken
 };
 
 Handover::Handover() = default;
@@ -51,8 +60,10 @@ void Handover::send(SDL_Window* window, WindowScroller* scroller, SDL_Rect from,
             s.running = true;
         } catch (const std::system_error&) {
             // No thread to be had: this picture, and the next ones, are handed over here.
+            const std::uint64_t started = SDL_GetPerformanceCounter();
             const bool hidden = hand_over(s);
             const std::lock_guard<std::mutex> lock(s.mutex);
+            s.seconds = seconds_since(started);
             s.hidden = s.hidden || hidden;
             s.sending = false;
             return;
@@ -71,6 +82,14 @@ void Handover::wait() {
     if (!state_) return;
     std::unique_lock<std::mutex> lock(state_->mutex);
     state_->changed.wait(lock, [&] { return !state_->sending; });
+}
+
+double Handover::take_seconds() {
+    if (!state_) return -1;
+    const std::lock_guard<std::mutex> lock(state_->mutex);
+    const double seconds = state_->seconds;
+    state_->seconds = -1;
+    return seconds;
 }
 
 bool Handover::take_hidden() {
@@ -114,8 +133,11 @@ void Handover::run() {
         if (!s.sending) return;
         // The job is not touched by the other side while it is sending.
         lock.unlock();
+        const std::uint64_t started = SDL_GetPerformanceCounter();
         const bool hidden = hand_over(s);
+        const double seconds = seconds_since(started);
         lock.lock();
+        s.seconds = seconds;
         s.hidden = s.hidden || hidden;
         s.sending = false;
         s.changed.notify_all();

@@ -140,8 +140,8 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
     settings.interval_seconds = hooks.interval ? hooks.interval_seconds : 0;
     FrameClock clock(settings, SDL_GetPerformanceCounter());
 
-    // Only this loop's frames are measured, so only they draw within a budget.
-    p.budgeted = true;
+    // Only this loop's frames are measured, and handed over on a thread.
+    p.frame_loop = true;
     bool running = true;
     while (running) {
         std::uint64_t now = SDL_GetPerformanceCounter();
@@ -168,7 +168,8 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
         sdl::show_frame(p);
         const double drawn = static_cast<double>(SDL_GetPerformanceCounter() - draw_start) /
                              static_cast<double>(settings.ticks_per_second);
-        p.longest_draw_seconds = std::max(p.longest_draw_seconds, drawn);
+        // The wait for the server to take the last picture is the server's time, not the drawing's.
+        p.longest_draw_seconds = std::max(p.longest_draw_seconds, drawn - p.waited_seconds);
         sdl::frame_measured(p, drawn);
         if (!pads_looked_for) {
             pads_looked_for = true;
@@ -178,7 +179,7 @@ void run_frame_loop(Platform& p, const Hooks& hooks) {
         }
     }
     p.handover.wait();
-    p.budgeted = false;
+    p.frame_loop = false;
 }
 
 void present_frame(Platform& p) {

@@ -1,6 +1,6 @@
 // Whether a frame goes to the screen as the picture already there, moved by the X server, with
-// only some places drawn and sent, or is drawn and sent whole; and, in the frame loop, how much of
-// it fits in the frame's budget. Everything that decides this is here; sdl_frame.cpp carries the
+// only its damage drawn and sent, or is drawn and sent whole; and, in the frame loop, what each
+// way has cost. Everything that decides this is here; sdl_frame.cpp carries the
 // plan out, sdl_damage.cpp finds what changed and sdl_x11.cpp asks the server for the move.
 
 #include <algorithm>
@@ -36,25 +36,6 @@ bool hint_is_off(const char* value) {
     return value && (std::string_view(value) == "0" || SDL_strcasecmp(value, "false") == 0);
 }
 
-// Rows of a band of `rows` a place of `width` may be cut into so that each band is at most
-// `pixels`: whole blocks of the composer where they fit, else whole cells of the damage.
-int band_rows(std::int64_t pixels, int width) {
-    const std::int64_t rows = std::max<std::int64_t>(1, pixels / std::max(width, 1));
-    if (rows >= 64) return static_cast<int>(std::min<std::int64_t>(rows / 64 * 64, 1 << 20));
-    return static_cast<int>(rows >= 8 ? rows / 8 * 8 : rows);
-}
-
-// Adds `rect` to `places`, cut into bands of at most `pixels` each.
-void add_in_bands(std::vector<OwedPlace>& places, const SDL_Rect& rect, int age, std::int64_t pixels) {
-    if (area(rect) <= pixels) {
-        places.push_back({rect, age});
-        return;
-    }
-    const int rows = band_rows(pixels, rect.w);
-    for (int y = rect.y; y < rect.y + rect.h; y += rows)
-        places.push_back({{rect.x, y, rect.w, std::min(rows, rect.y + rect.h - y)}, age});
-}
-
 }  // namespace
 
 std::optional<Damage> find_damage(const std::vector<ScreenDraw>& shown, const std::vector<ScreenDraw>& next,
@@ -72,8 +53,7 @@ void start_moves(MoveRoom& moves, SDL_Window* window, SDL_Renderer* renderer) {
     moves.scroller.reset();
     moves.frames_since_whole = 0;
     moves.moves_paused = 0;
-    moves.owed.clear();
-    moves.budget_screen = 0;
+    moves.sent = MoveRoom::Sent::nothing;
     SDL_RendererInfo info{};
     // The server can move what is on screen only where the window surface is the window's own
     // picture. FOUR_FIGURES_SERVER_MOVES=0 draws every frame whole, to compare the two.
@@ -87,19 +67,10 @@ const FramePlan& plan_frame(MoveRoom& moves, const FrameFacts& facts) {
     plan.moved = false;
     plan.shift = {};
     plan.places.clear();
-    plan.owed.clear();
     plan.whole_unless_composed = false;
-    plan.refreshes = false;
+    plan.scrolled = false;
     const std::int64_t screen = std::int64_t{facts.width} * facts.height;
     plan.pixels = screen;
-    if (screen != moves.budget_screen) {
-        DrawBudgetSettings settings;
-        settings.screen_pixels = screen;
-        // A small window still catches up in a few frames.
-        settings.least_allowance = std::min(settings.least_allowance, std::max<std::int64_t>(screen / 16, 1));
-        moves.budget = DrawBudget(settings);
-        moves.budget_screen = screen;
-    }
 
     if (moves.moves_paused > 0) --moves.moves_paused;
     if (!facts.server_can_move || !moves.server_moves || moves.moves_paused > 0 || !facts.screen_trusted || screen <= 0)
@@ -107,93 +78,59 @@ const FramePlan& plan_frame(MoveRoom& moves, const FrameFacts& facts) {
     const std::optional<Damage> damage =
         moves.damage_finder.find(*facts.shown, *facts.next, *facts.changed, facts.width, facts.height);
     if (!damage) return plan;
-
-    const bool whole_allowed = !moves.budgeted || moves.budget.allows_whole();
-    const std::int64_t allowance = whole_allowed ? screen : moves.budget.allowance();
-    // What this frame must draw: what earlier frames still owe, moved with the picture, and its
-    // own damage.
-    std::vector<OwedPlace>& needed = plan.owed;
-    const SDL_Rect screen_rect{0, 0, facts.width, facts.height};
-    int oldest = 0;
     std::int64_t total = 0;
-    for (const OwedPlace& owed : moves.owed) {
-        SDL_Rect rect{owed.rect.x + damage->shift.x, owed.rect.y + damage->shift.y, owed.rect.w, owed.rect.h};
-        if (!SDL_IntersectRect(&rect, &screen_rect, &rect)) continue;
-        needed.push_back({rect, owed.age + 1});
-        oldest = std::max(oldest, owed.age + 1);
-        total += area(rect);
-    }
-    for (const SDL_Rect& rect : damage->rects) {
-        needed.push_back({rect, 0});
-        total += area(rect);
-    }
-    const bool refresh = moves.frames_since_whole + 1 >= MoveRoom::FULL_FRAME_EVERY;
-    if (refresh || better_whole(total, needed.size(), screen)) {
-        if (whole_allowed) return plan;
-        // Whole, but over this frame and the next ones: the screen in bands, before anything else.
-        needed.clear();
-        add_in_bands(needed, screen_rect, oldest + 1, std::max<std::int64_t>(allowance / 2, 1));
-        plan.refreshes = true;
-    }
-
-    // The oldest first; a place larger than a frame may draw is cut into bands.
-    std::stable_sort(needed.begin(), needed.end(), [](const OwedPlace& a, const OwedPlace& b) { return a.age > b.age; });
-    std::int64_t drawn = 0;
-    std::vector<OwedPlace> left;
-    if (!whole_allowed) {
-        std::vector<OwedPlace> cut;
-        for (const OwedPlace& place : needed) add_in_bands(cut, place.rect, place.age, std::max<std::int64_t>(allowance / 2, 1));
-        needed.swap(cut);
-    }
-    for (const OwedPlace& place : needed) {
-        const std::int64_t size = area(place.rect);
-        if (plan.places.empty() || drawn + size <= allowance) {
-            plan.places.push_back(place.rect);
-            drawn += size;
-        } else {
-            left.push_back(place);
-        }
-    }
-    // Owed places beyond the count a frame may draw become the one place that holds them all.
-    if (left.size() > MAX_DAMAGE_PLACES) {
-        SDL_Rect all = left.front().rect;
-        int age = 0;
-        for (const OwedPlace& place : left) {
-            SDL_UnionRect(&all, &place.rect, &all);
-            age = std::max(age, place.age);
-        }
-        left.assign(1, {all, age});
-    }
-    plan.owed.swap(left);
+    for (const SDL_Rect& rect : damage->rects) total += area(rect);
+    if (moves.frames_since_whole + 1 >= MoveRoom::FULL_FRAME_EVERY || better_whole(total, damage->rects.size(), screen))
+        return plan;
+    // A frame that only changes in places is moved whatever it costs: it sends a part of what the
+    // whole would. A scrolled one has the server copy the screen, which may cost it more than
+    // taking the picture whole: the frames measured decide.
+    plan.scrolled = damage->shift.x != 0 || damage->shift.y != 0;
+    const int direction = FrameCosts::direction(damage->shift.x, damage->shift.y);
+    if (plan.scrolled && moves.frame_loop && !moves.costs.move(total, direction)) return plan;
     plan.moved = true;
     plan.shift = damage->shift;
-    plan.pixels = drawn;
-    plan.whole_unless_composed = whole_allowed && plan.places.size() * facts.next->size() > MOST_PAIRS;
+    plan.places = damage->rects;
+    plan.pixels = total;
+    plan.whole_unless_composed = plan.places.size() * facts.next->size() > MOST_PAIRS;
     return plan;
 }
 
 void frame_shown(MoveRoom& moves, FrameOutcome outcome) {
     FramePlan& plan = moves.plan;
+    moves.sent_game_seconds = -1;
     if (outcome == FrameOutcome::moved) {
-        moves.owed.swap(plan.owed);
-        moves.pixels_drawn = plan.pixels;
-        moves.frames_since_whole = plan.refreshes ? 0 : moves.frames_since_whole + 1;
+        moves.sent = plan.scrolled ? MoveRoom::Sent::scrolled : MoveRoom::Sent::nothing;
+        moves.sent_pixels = plan.pixels;
+        moves.sent_direction = FrameCosts::direction(plan.shift.x, plan.shift.y);
+        ++moves.frames_since_whole;
         return;
     }
     // What the server could not copy is not on screen: the frame went whole, and so do the next
     // ones for a while, as the window over ours is likely to stay.
+    moves.sent = outcome == FrameOutcome::whole ? MoveRoom::Sent::whole : MoveRoom::Sent::nothing;
     if (outcome == FrameOutcome::hidden) moves.moves_paused = MoveRoom::PAUSE_AFTER_HIDDEN;
-    moves.owed.clear();
-    moves.pixels_drawn = moves.budget_screen;
     moves.frames_since_whole = 0;
 }
 
 void frame_unchanged(MoveRoom& moves) {
-    moves.pixels_drawn = 0;
+    moves.sent = MoveRoom::Sent::nothing;
 }
 
 void frame_measured(MoveRoom& moves, double seconds) {
-    moves.budget.measured(moves.pixels_drawn, seconds);
+    if (moves.sent != MoveRoom::Sent::nothing) moves.sent_game_seconds = std::max(0.0, seconds - moves.waited_seconds);
+}
+
+void server_measured(MoveRoom& moves, double seconds) {
+    if (moves.sent != MoveRoom::Sent::nothing && moves.sent_game_seconds >= 0 && seconds >= 0) {
+        const double cost = moves.sent_game_seconds + seconds;
+        if (moves.sent == MoveRoom::Sent::whole)
+            moves.costs.whole(cost);
+        else
+            moves.costs.moved(moves.sent_pixels, cost, moves.sent_direction);
+    }
+    moves.sent = MoveRoom::Sent::nothing;
+    moves.sent_game_seconds = -1;
 }
 
 }  // namespace platform::sdl

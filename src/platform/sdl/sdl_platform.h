@@ -25,14 +25,12 @@ bool save_screen(Platform& p, const char* path);
 // their picture was exactly the one already on screen.
 // Of those presented, `moved` were drawn and sent in part, the rest of the picture moved by the
 // X server.
-// `not_shown`: frames of the frame loop drawn while the last picture was still being handed to
-// the X server, and so not shown. `longest_draw_seconds`: the longest a frame loop's drawing took
+// `longest_draw_seconds`: the longest a frame loop's drawing took
 // (the game's draw hook, then making the picture and handing it over), since clear_longest_draw.
 struct FrameCounts {
     std::uint64_t presented = 0;
     std::uint64_t unchanged = 0;
     std::uint64_t moved = 0;
-    std::uint64_t not_shown = 0;
     double longest_draw_seconds = 0;
 };
 FrameCounts frame_counts(Platform& p);

@@ -18,7 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/common/draw_budget.h"
+#include "platform/common/frame_costs.h"
 #include "platform/common/limiter.h"
 #include "platform/platform.h"
 #include "platform/posix/posix.h"
@@ -320,8 +320,12 @@ struct ScreenDraw;
 class BlockComposer {
 public:
     static constexpr int SIDE = PixelBlocks::SIDE;
-    // Composed blocks kept at most (16 KiB each); beyond, a block is blended for the frame only.
+    // Composed blocks kept at most (16 KiB each): twice the blocks of the screen, and never more
+    // than KEPT_LIMIT; beyond, a block is blended for the frame only. Their room is taken whole at
+    // the first frame composed, so the game's memory stays as it is from then on, however long it
+    // plays: about 19 MiB at 1920x1080, 32 MiB at 3840x2160 and beyond.
     static constexpr std::size_t KEPT_LIMIT = 2048;
+    std::size_t kept_limit() const { return limit_; }
 
     // Writes `areas` of `surface` as `draws` would draw them, and true; false, having written
     // nothing, when a draw is not one it can make (a copy scaled, of pixels not kept, a layer off
@@ -341,7 +345,6 @@ private:
     struct Entry {
         std::vector<std::uint64_t> key;
         std::uint64_t hash = 0;  // of the key
-        std::vector<Uint32> pixels;
         std::uint64_t used = 0;  // the frame it was last used in
     };
     // The kept blocks by the hash of their keys: open addressing in a table twice the blocks'
@@ -366,7 +369,9 @@ private:
     };
     std::vector<FastBlend> fast_blends_;
 
-    std::vector<Entry> entries_;
+    std::vector<Entry> entries_;  // entry i's pixels at room_ + i * PIXELS
+    std::size_t limit_ = 0;       // 0: no frame composed yet
+    std::vector<Uint32> room_;
     std::vector<std::size_t> free_;
     std::vector<Slot> slots_;
     std::uint64_t frame_ = 0;
@@ -377,6 +382,7 @@ private:
     // Per band of blocks: the part of each block needed, the blocks that need one, and where each
     // block's pixels are.
     std::vector<SDL_Rect> needed_;
+    std::vector<Uint32> row_;  // a screen row put together before it is written
     std::vector<std::size_t> touched_;
     std::vector<const Uint32*> made_;
     std::vector<Uint32> fill_block_, scratch_;
@@ -484,11 +490,15 @@ void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by)
 // Once the server has handled the moves sent: whether it could copy every pixel of them; false
 // when part of a source was hidden (under another window, off the screen's edge).
 bool scroll_was_whole(WindowScroller& scroller);
+// The processor time the X server has run, in seconds, where it runs on this machine and can be
+// read; negative where not (then what it costs is judged by the time a handover takes).
+double server_cpu_seconds(WindowScroller& scroller);
 
-// Hands finished pictures to the X server on a thread of its own, so that the frame loop never
-// waits for the server: the window surface is the server's to read until the handover is done,
-// and a frame that comes while it is not is not shown (see show_frame). Used in the frame loop
-// where the server moves the picture; elsewhere every picture is handed over at once.
+// Hands finished pictures to the X server on a thread of its own, so that the frame loop does not
+// wait for the server while it sleeps and updates: the window surface is the server's to read
+// until the handover is done, and the next frame waits for that before it draws into it (see
+// show_frame). Used in the frame loop where the server moves the picture; elsewhere every picture
+// is handed over at once.
 class Handover {
 public:
     Handover();
@@ -504,6 +514,9 @@ public:
     void wait();
     // Whether a move sent since the last call was one the server could not copy whole.
     bool take_hidden();
+    // How long the last picture sent took to hand over, once it is; negative when no picture was
+    // sent since the last call.
+    double take_seconds();
     void stop();
 
 private:
@@ -552,7 +565,6 @@ struct WindowRoom {
     std::vector<SDL_Texture*> changed_textures;  // since the last frame presented
     bool skip_unchanged = true;
     std::uint64_t frames_presented = 0, frames_unchanged = 0, frames_moved = 0;
-    std::uint64_t frames_not_shown = 0;  // drawn while the last picture was still being handed over
     double longest_draw_seconds = 0;
     std::uint64_t frame = 0;  // counts frames of the loop, so per-frame checks run once a frame
 };
@@ -597,12 +609,6 @@ struct SoundRoom {
     std::unique_ptr<Limiter> limiter;  // used by the audio thread while the mixer is open
 };
 
-// A place of the screen that still shows an earlier frame, and for how many frames it has.
-struct OwedPlace {
-    SDL_Rect rect{};
-    int age = 0;
-};
-
 // How the next frame reaches the screen (see plan_frame).
 struct FramePlan {
     bool moved = false;  // false: drawn and presented whole
@@ -612,8 +618,7 @@ struct FramePlan {
     // When SDL draws the places (the block composer could not): beyond this many places a draw
     // of the frame, the frame is drawn whole.
     bool whole_unless_composed = false;
-    bool refreshes = false;  // the whole screen is being drawn anew, over this frame and the next
-    std::vector<OwedPlace> owed;  // what is left for the next frames once this one is shown
+    bool scrolled = false;  // moved by a shift, or drawn whole where a move was possible
 };
 
 // What became of a planned frame.
@@ -624,10 +629,11 @@ enum class FrameOutcome {
 };
 
 // Under the software renderer on X11: the server moves the picture on screen, and a frame draws
-// and sends only its damage. The surface then holds only the places drawn; every
-// `FULL_FRAME_EVERY` frames the whole screen is drawn anew anyway, so nothing the server could not
-// copy stays on screen for long. In the frame loop, a frame draws no more than its budget allows;
-// the rest of its damage is owed, and drawn in the next frames, the oldest first.
+// and sends only its damage, always all of it, so that every picture shown is its frame whole.
+// The surface then holds only the places drawn; every `FULL_FRAME_EVERY` frames the whole screen
+// is drawn anew anyway, so nothing the server could not copy stays on screen for long. In the
+// frame loop, a scrolled frame is moved or drawn whole, whichever the frames measured so far say
+// costs the game and the server less (see FrameCosts).
 struct MoveRoom {
     static constexpr int FULL_FRAME_EVERY = 120;
     // After a move the server could not copy whole, the frames are drawn whole for this long.
@@ -637,11 +643,18 @@ struct MoveRoom {
     bool server_moves = true;  // false: every frame is drawn and sent whole
     int frames_since_whole = 0;
     int moves_paused = 0;
-    bool budgeted = false;  // the frame loop measures the frames; other callers draw all they need
-    DrawBudget budget;
-    std::int64_t budget_screen = 0;  // the screen's pixels the budget was made for
-    std::int64_t pixels_drawn = 0;   // by the last frame shown
-    std::vector<OwedPlace> owed;     // in the picture on screen
+    // The frame loop runs: its frames are measured and handed over on the handover's thread;
+    // other callers' frames are shown at once, as planned without measures.
+    bool frame_loop = false;
+    FrameCosts costs;
+    // The last frame sent, until both its parts are measured: the game's (the frame loop's measure
+    // of its drawing, less the wait for the picture before it) and the server's (the handover).
+    enum class Sent { nothing, whole, scrolled } sent = Sent::nothing;
+    std::int64_t sent_pixels = 0;
+    int sent_direction = 0;  // of the move (see FrameCosts::direction)
+    double sent_game_seconds = -1;
+    double waited_seconds = 0;  // by the frame being shown, for the last picture's handover
+    double server_seconds_then = -1;  // the server's processor time when the last frame was shown
     FramePlan plan;
 };
 
@@ -661,8 +674,11 @@ const FramePlan& plan_frame(MoveRoom& moves, const FrameFacts& facts);
 // Once the planned frame is on screen; an unchanged frame, not shown, drew nothing.
 void frame_shown(MoveRoom& moves, FrameOutcome outcome);
 void frame_unchanged(MoveRoom& moves);
-// The frame loop's measure of the last frame's drawing, which the next frames' budget follows.
+// The frame loop's measure of the last frame's drawing (the game's draw hook on), and the time
+// the X server then took to take its picture: together, what the frame cost, which the next
+// frames' choice follows.
 void frame_measured(MoveRoom& moves, double seconds);
+void server_measured(MoveRoom& moves, double seconds);
 // Whether the server may move the picture of this window at all: the software renderer
 // presenting natively on X11, and the player did not turn it off.
 void start_moves(MoveRoom& moves, SDL_Window* window, SDL_Renderer* renderer);

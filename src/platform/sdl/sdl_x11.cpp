@@ -4,7 +4,11 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/sdl/sdl_state.h"
@@ -27,6 +31,8 @@ struct WindowScroller {
     Display* display = nullptr;
     GC gc = nullptr;
     bool failed = false;  // the connection could not be made: every move is reported as not made
+    // The server's scheduling figures (/proc/PID/schedstat), open when it runs on this machine.
+    int server_stats = -1;
 };
 
 namespace {
@@ -47,6 +53,7 @@ bool connected(WindowScroller& scroller) {
 }  // namespace
 
 void ScrollerDeleter::operator()(WindowScroller* scroller) const {
+    if (scroller->server_stats >= 0) close(scroller->server_stats);
     if (scroller->gc) XFreeGC(scroller->display, scroller->gc);
     if (scroller->display) XCloseDisplay(scroller->display);
     delete scroller;
@@ -57,7 +64,25 @@ ScrollerPtr make_window_scroller(SDL_Window* window, const std::string& display_
     SDL_VERSION(&info.version);
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return nullptr;
     const char* own = DisplayString(info.info.x11.display);
-    return ScrollerPtr(new WindowScroller{display_name.empty() && own ? own : display_name, info.info.x11.window});
+    ScrollerPtr scroller(new WindowScroller{display_name.empty() && own ? own : display_name, info.info.x11.window});
+    // The server at the other end of SDL's own connection, when that is a local socket.
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (getsockopt(ConnectionNumber(info.info.x11.display), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid > 0)
+        scroller->server_stats = open(("/proc/" + std::to_string(peer.pid) + "/schedstat").c_str(), O_RDONLY | O_CLOEXEC);
+    return scroller;
+}
+
+double server_cpu_seconds(WindowScroller& scroller) {
+    if (scroller.server_stats < 0) return -1;
+    // The first figure: nanoseconds the server's main thread has run.
+    char text[96];
+    const ssize_t got = pread(scroller.server_stats, text, sizeof text - 1, 0);
+    if (got <= 0) return -1;
+    text[got] = '\0';
+    char* end = nullptr;
+    const unsigned long long ran = std::strtoull(text, &end, 10);
+    return end == text ? -1 : static_cast<double>(ran) * 1e-9;
 }
 
 void scroll_window(WindowScroller& scroller, const SDL_Rect& from, SDL_Point by) {
@@ -97,6 +122,10 @@ void scroll_window(WindowScroller&, const SDL_Rect&, SDL_Point) {}
 
 bool scroll_was_whole(WindowScroller&) {
     return true;
+}
+
+double server_cpu_seconds(WindowScroller&) {
+    return -1;
 }
 
 #endif
