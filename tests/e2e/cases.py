@@ -852,12 +852,13 @@ def early_signals(session):
         recording = os.path.join(session.work, f"run-server-{delay}.txt")
         game = bare_game(session, ("--record", recording), subprocess.DEVNULL)
         time.sleep(delay)
-        end_process(display.process)
+        display.kill_keeping_number()
         status, errors = ended(game, f"the server gone after {delay * 1000:g} ms")
         left = [name for name in os.listdir(session.work) if os.path.basename(recording) + "." in name]
         check(not left, f"the server gone after {delay * 1000:g} ms left {left}: {errors}")
         if os.path.exists(recording):
             recording_is_whole(recording)
+        display.close()
 
 
 @case("command_line_refused")

@@ -332,8 +332,28 @@ class Display:
                       self.run("xdotool", "getwindowgeometry", "--shell", window).split())
         return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
 
+    def kill_keeping_number(self):
+        """Kills the server at once but keeps its display number taken until close(): a game that
+        is still trying to connect (it tries again for a moment when refused) must not reach the
+        server of another test that Xvfb's -displayfd would give the freed number to."""
+        number = self.name[1:]
+        self._held_lock = f"/tmp/.X{number}-lock"
+        # A lock naming a live process keeps every Xvfb off the number; this one is the harness.
+        with open(self._held_lock, "w") as lock:
+            lock.write("%10d\n" % os.getpid())
+        self.process.kill()
+        self.process.wait()
+
     def close(self):
         end_process(self.process)
+        held = getattr(self, "_held_lock", None)
+        if held:
+            for path in (held, "/tmp/.X11-unix/X" + self.name[1:]):
+                try:
+                    os.remove(path)
+                except FileNotFoundError:
+                    pass
+            self._held_lock = None
 
 
 def parse_xwd(data):
