@@ -147,6 +147,7 @@ bool is_held(Platform& p, HeldKey key);
 // The held arrow keys of one frame, as a replay gives them.
 struct HeldKeys {
     bool up = false, left = false, right = false;
+    bool holds(HeldKey key) const { return key == HeldKey::up ? up : key == HeldKey::left ? left : right; }
     friend bool operator==(const HeldKeys&, const HeldKeys&) = default;
 };
 // While set, is_held answers from `held` instead of the keyboard and the pads (a replay plays

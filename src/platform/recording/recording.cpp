@@ -215,9 +215,7 @@ void script_held_keys(Platform& p, std::optional<HeldKeys> held) {
 
 bool is_held(Platform& p, HeldKey key) {
     if (p.scripted_held)
-        return key == HeldKey::up     ? p.scripted_held->up
-               : key == HeldKey::left ? p.scripted_held->left
-                                      : p.scripted_held->right;
+        return p.scripted_held->holds(key);
     for (const PadState& pad : p.pads)
         if (pad_holds(pad, key)) return true;
     switch (key) {

@@ -113,9 +113,7 @@ void sleep_ticks(std::uint64_t ticks, std::uint64_t ticks_per_second) {
 
 bool is_held(Platform& p, HeldKey key) {
     if (p.scripted_held)
-        return key == HeldKey::up     ? p.scripted_held->up
-               : key == HeldKey::left ? p.scripted_held->left
-                                      : p.scripted_held->right;
+        return p.scripted_held->holds(key);
     const Uint8* keyboard = SDL_GetKeyboardState(nullptr);
     if (keyboard) {
         const SDL_Scancode code = key == HeldKey::up     ? SDL_SCANCODE_UP

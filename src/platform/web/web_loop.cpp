@@ -108,9 +108,7 @@ EM_BOOL frame(double stamp_ms, void* user) {
 
 bool is_held(Platform& p, HeldKey key) {
     if (p.scripted_held)
-        return key == HeldKey::up     ? p.scripted_held->up
-               : key == HeldKey::left ? p.scripted_held->left
-                                      : p.scripted_held->right;
+        return p.scripted_held->holds(key);
     if (ff_web_key_held(static_cast<int>(key))) return true;
     for (const PadState& pad : p.pads)
         if (pad_holds(pad, key)) return true;
