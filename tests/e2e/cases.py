@@ -1429,7 +1429,10 @@ def run_row(session, row):
             lines = out.decode(errors="replace").splitlines()
             check(game.process.returncode == 1, f"exit status {game.process.returncode}, expected 1; printed {lines}")
             check(lines and re.fullmatch(row.line, lines[-1]), f"the last line is not {row.line!r}: {lines}")
-            check(not row.display or not display.windows(), "a window was opened")
+            # The X server takes down a client's window once it sees the connection closed, which
+            # on a busy machine can come a moment after the process has ended.
+            if row.display:
+                wait_until("the window to go with the game", lambda: not display.windows(), 5)
             return
         if row.outcome == "runs":
             time.sleep(2)

@@ -67,8 +67,8 @@ class Run:
 
 
 def harness_cases_wait_window(display):
-    windows = wait_until("the desktop game's window", display.windows, 15)
-    check(len(windows) == 1, f"expected one window, found {windows}")
+    # Exactly one: a window still going away with an earlier client may be listed for a moment.
+    wait_until("the desktop game's one window", lambda: len(display.windows()) == 1, 15)
 
 
 def with_page(run, width=1280, height=720, query="", before=None, prepare=None):
