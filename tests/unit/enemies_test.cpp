@@ -4,6 +4,7 @@
 
 #include "player/damage.h"
 #include "shell/hooks.h"
+#include "view/overlays.h"
 #include "support/fixture.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shell/hooks.h"
+#include "view/overlays.h"
 #include "support/fixture.h"
 
 namespace {
