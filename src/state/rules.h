@@ -32,24 +32,35 @@ struct Colour {
 // The rows, by colour. The order is the HUD's for keys and gems and the order keys and gems are
 // collected in.
 enum ColourRow : std::size_t { blue_row, green_row, red_row, yellow_row };
+// One colour a row, its fields in the order of Colour.
+// clang-format off
 inline constexpr std::array<Colour, 4> COLOURS{{
-    {"blue", "pink", U'[', U']', U'V', U'Q', &GameState::has_blue_key, &GameState::has_blue_gem,
-     &GameState::has_pink_player, "BLUE GEM", {0, 0, 255}, "tiles/hud_key_blue.png", "tiles/gem_blue.png",
-     "tiles/hud_player_pink.png", "Blue gem collected!", "Blue door unlocked!",
+    {"blue", "pink", U'[', U']', U'V', U'Q',
+     &GameState::has_blue_key, &GameState::has_blue_gem, &GameState::has_pink_player,
+     "BLUE GEM", {0, 0, 255},
+     "tiles/hud_key_blue.png", "tiles/gem_blue.png", "tiles/hud_player_pink.png",
+     "Blue gem collected!", "Blue door unlocked!",
      "Q tile activated! Blue gem consumed. Pink player unlocked!", "Need blue gem to interact with Q tile!"},
-    {"green", "purple", U'<', U'>', U'B', U'W', &GameState::has_green_key, &GameState::has_green_gem,
-     &GameState::has_purple_player, "GREEN GEM", {0, 255, 0}, "tiles/hud_key_green.png", "tiles/gem_green.png",
-     "tiles/hud_player_purple.png", "Green gem collected!", "Green door unlocked!",
+    {"green", "purple", U'<', U'>', U'B', U'W',
+     &GameState::has_green_key, &GameState::has_green_gem, &GameState::has_purple_player,
+     "GREEN GEM", {0, 255, 0},
+     "tiles/hud_key_green.png", "tiles/gem_green.png", "tiles/hud_player_purple.png",
+     "Green gem collected!", "Green door unlocked!",
      "W tile activated! Green gem consumed. Purple player unlocked!", "Need green gem to interact with W tile!"},
-    {"red", "green", U'(', U')', U'N', U'R', &GameState::has_red_key, &GameState::has_red_gem,
-     &GameState::has_green_player, "RED GEM", {255, 0, 0}, "tiles/hud_key_red.png", "tiles/gem_red.png",
-     "tiles/hud_player_green.png", "Red gem collected!", "Red door unlocked!",
+    {"red", "green", U'(', U')', U'N', U'R',
+     &GameState::has_red_key, &GameState::has_red_gem, &GameState::has_green_player,
+     "RED GEM", {255, 0, 0},
+     "tiles/hud_key_red.png", "tiles/gem_red.png", "tiles/hud_player_green.png",
+     "Red gem collected!", "Red door unlocked!",
      "R tile activated! Red gem consumed. Green player unlocked!", "Need red gem to interact with R tile!"},
-    {"yellow", "yellow", U'{', U'}', U'M', U'Y', &GameState::has_yellow_key, &GameState::has_yellow_gem,
-     &GameState::has_yellow_player, "YELLOW GEM", {255, 255, 0}, "tiles/hud_key_yellow.png", "tiles/gem_yellow.png",
-     "tiles/hud_player_yellow.png", "Yellow gem collected!", "Yellow door unlocked!",
+    {"yellow", "yellow", U'{', U'}', U'M', U'Y',
+     &GameState::has_yellow_key, &GameState::has_yellow_gem, &GameState::has_yellow_player,
+     "YELLOW GEM", {255, 255, 0},
+     "tiles/hud_key_yellow.png", "tiles/gem_yellow.png", "tiles/hud_player_yellow.png",
+     "Yellow gem collected!", "Yellow door unlocked!",
      "Y tile activated! Yellow gem consumed. Yellow player unlocked!", "Need yellow gem to interact with Y tile!"},
 }};
+// clang-format on
 
 // The figures' order (pink, purple, yellow, green): the pedestals are tried, their labels drawn
 // and the figures shown on the HUD in it.

@@ -34,8 +34,8 @@ void draw_labels(GameState& state, std::size_t which) {
                 const double x = cell_edge(it->col) - state.camera_x;
                 if (x > state.WIDTH + 50) break;
                 if (x < -50 || cell_at(state.text_map, it->row, it->col) != colour.pedestal) continue;
-                platform::draw_text(io(state), state.font, colour.label, colour.label_colour, static_cast<int>(std::floor(x)),
-                                    static_cast<int>(std::floor(y)));
+                platform::draw_text(io(state), state.font, colour.label, colour.label_colour,
+                                    static_cast<int>(std::floor(x)), static_cast<int>(std::floor(y)));
             }
         }
         it = next_row(it, row);

@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
         case Phase::playing: break;
     }
     // Each list in the figures' order: pink, purple, yellow, green.
-    const auto flags = [&s](bool GameState::* Colour::*flag) {
+    const auto flags = [&s](bool GameState::*Colour::*flag) {
         std::string digits;
         for (std::size_t row : FIGURE_ORDER) digits += s.*(COLOURS[row].*flag) ? '1' : '0';
         return digits;
