@@ -47,6 +47,7 @@
 #include "platform/sdl/sdl_platform.h"
 #include "shell/hooks.h"
 #include "state/game_state.h"
+#include "state/rules.h"
 
 namespace {
 
@@ -255,7 +256,7 @@ int run_game_scene(const std::string& scene) {
         for (int r = 1; r < static_cast<int>(rows.size()); r += 2)
             if (std::abs(r - level.start_row) > 1)
                 for (std::size_t c = 0; c < rows[static_cast<std::size_t>(r)].size(); c += 2)
-                    rows[static_cast<std::size_t>(r)][c] = PEDESTAL_TILES[(c / 2 + static_cast<std::size_t>(r)) % 4];
+                    rows[static_cast<std::size_t>(r)][c] = COLOURS[FIGURE_ORDER[(c / 2 + static_cast<std::size_t>(r)) % 4]].pedestal;
         level.map = make_text_map(std::move(rows));
     }
     if (scene == "enemies") {

@@ -6,6 +6,7 @@
 #include "level/text_map.h"
 #include "platform/posix/posix.h"
 #include "shell/startup.h"
+#include "state/rules.h"
 
 namespace bench {
 
@@ -52,9 +53,9 @@ Level make_level(const LevelPlan& plan) {
         for (int c = 0; c < plan.cols; ++c) row[static_cast<std::size_t>(c)] = generated_cell(plan, r - r0, c - c0);
     }
     // The four pedestals, two rows above the corridor, so their labels are drawn in every frame.
-    for (std::size_t i = 0; i < PEDESTAL_TILES.size(); ++i)
+    for (std::size_t i = 0; i < FIGURE_ORDER.size(); ++i)
         rows[static_cast<std::size_t>(r0 - 3)][static_cast<std::size_t>(c0 - 9 + 6 * static_cast<int>(i))] =
-            PEDESTAL_TILES[i];
+            COLOURS[FIGURE_ORDER[i]].pedestal;
     level.map = make_text_map(std::move(rows));
     level.animated_cells = level.map.coin_cells.size() + level.map.torch_cells.size();
 

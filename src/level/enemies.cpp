@@ -230,14 +230,3 @@ std::vector<std::string> all_enemy_pictures() {
     for (const EnemyPictures& set : ENEMY_PICTURES) names.insert(names.end(), set.pictures.begin(), set.pictures.end());
     return names;
 }
-
-void draw_enemies(GameState& state) {
-    for (const Enemy& enemy : state.enemies) {
-        const double screen_x = enemy.x - state.camera_x;
-        const double screen_y = enemy.y - state.camera_y;
-        if (screen_x < -tile_size || screen_x > state.WIDTH || screen_y < -tile_size || screen_y > state.HEIGHT)
-            continue;
-        if (const char* picture = enemy_picture(enemy))
-            platform::draw_picture(io(state), picture, screen_x - 32, screen_y - 32);
-    }
-}

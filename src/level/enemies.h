@@ -42,7 +42,6 @@ std::vector<Enemy> read_enemies(GameState& state);
 // Empties `enemies` and fills it from "enemy.txt"; a list too large for the memory is said.
 void load_enemies(GameState& state);
 void update_enemies(GameState& state);
-void draw_enemies(GameState& state);
 
 // The picture for an enemy's type, direction and step, or nullptr for an unknown type.
 const char* enemy_picture(const Enemy& enemy);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "state/game_state.h"
+#include "state/rules.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ void flip_cells(TextMap& map, std::vector<CellPos>& cells, char32_t from, char32
     cells.resize(keep);
 }
 
-void advance(TextMap& map, std::vector<CellPos>& cells, int& counter, char32_t& frame, int ticks_per_flip,
-             char32_t first, char32_t second) {
+void advance(TextMap& map, std::vector<CellPos>& cells, int& counter, char32_t& frame, const Animation& animation) {
+    const char32_t first = animation.first, second = animation.second;
     counter += 1;
-    if (counter < ticks_per_flip) return;
+    if (counter < animation.ticks_per_flip) return;
     counter = 0;
     if (frame == first) {
         frame = second;
@@ -44,6 +45,6 @@ void advance(TextMap& map, std::vector<CellPos>& cells, int& counter, char32_t& 
 }  // namespace
 
 void update_tile_animations(GameState& state) {
-    advance(state.text_map, state.text_map.coin_cells, state.tick_counter_c, state.c_state, 6, U'c', U'C');
-    advance(state.text_map, state.text_map.torch_cells, state.tick_counter_t, state.t_state, 3, U't', U'T');
+    advance(state.text_map, state.text_map.coin_cells, state.tick_counter_c, state.c_state, COIN_ANIMATION);
+    advance(state.text_map, state.text_map.torch_cells, state.tick_counter_t, state.t_state, TORCH_ANIMATION);
 }

@@ -6,6 +6,7 @@
 
 #include "player/touch.h"
 #include "state/game_state.h"
+#include "state/rules.h"
 
 namespace {
 
@@ -23,34 +24,36 @@ bool take_tile(GameState& state, double world_x, double world_y, std::u32string_
     return false;
 }
 
-bool collect_key(GameState& state, double world_x, double world_y, char32_t tile, bool& flag) {
+// A key or a gem of one colour: its flag, the gem sound and, for a gem, its line.
+bool collect_item(GameState& state, double world_x, double world_y, char32_t tile, bool GameState::*flag,
+                  const char* line) {
     if (!take_tile(state, world_x, world_y, std::u32string_view(&tile, 1))) return false;
-    flag = true;
+    state.*flag = true;
     platform::play_effect(io(state), state.gem_sound);
+    if (line) say(state, line);
     return true;
 }
 
-bool collect_gem(GameState& state, double world_x, double world_y, char32_t tile, bool& flag, const char* line) {
-    if (!take_tile(state, world_x, world_y, std::u32string_view(&tile, 1))) return false;
-    flag = true;
-    platform::play_effect(io(state), state.gem_sound);
-    say(state, line);
-    return true;
+bool collect_key(GameState& state, double world_x, double world_y, const Colour& colour) {
+    return collect_item(state, world_x, world_y, colour.key, colour.has_key, nullptr);
+}
+bool collect_gem(GameState& state, double world_x, double world_y, const Colour& colour) {
+    return collect_item(state, world_x, world_y, colour.gem, colour.has_gem, colour.gem_line);
 }
 
 }  // namespace
 
 bool collect_blue_key(GameState& state, double world_x, double world_y) {
-    return collect_key(state, world_x, world_y, KEY_TILES[0], state.has_blue_key);
+    return collect_key(state, world_x, world_y, COLOURS[blue_row]);
 }
 bool collect_green_key(GameState& state, double world_x, double world_y) {
-    return collect_key(state, world_x, world_y, KEY_TILES[1], state.has_green_key);
+    return collect_key(state, world_x, world_y, COLOURS[green_row]);
 }
 bool collect_red_key(GameState& state, double world_x, double world_y) {
-    return collect_key(state, world_x, world_y, KEY_TILES[2], state.has_red_key);
+    return collect_key(state, world_x, world_y, COLOURS[red_row]);
 }
 bool collect_yellow_key(GameState& state, double world_x, double world_y) {
-    return collect_key(state, world_x, world_y, KEY_TILES[3], state.has_yellow_key);
+    return collect_key(state, world_x, world_y, COLOURS[yellow_row]);
 }
 
 bool collect_coins(GameState& state, double world_x, double world_y) {
@@ -61,16 +64,16 @@ bool collect_coins(GameState& state, double world_x, double world_y) {
 }
 
 bool collect_blue_gem(GameState& state, double world_x, double world_y) {
-    return collect_gem(state, world_x, world_y, GEM_TILES[0], state.has_blue_gem, "Blue gem collected!");
+    return collect_gem(state, world_x, world_y, COLOURS[blue_row]);
 }
 bool collect_green_gem(GameState& state, double world_x, double world_y) {
-    return collect_gem(state, world_x, world_y, GEM_TILES[1], state.has_green_gem, "Green gem collected!");
+    return collect_gem(state, world_x, world_y, COLOURS[green_row]);
 }
 bool collect_red_gem(GameState& state, double world_x, double world_y) {
-    return collect_gem(state, world_x, world_y, GEM_TILES[2], state.has_red_gem, "Red gem collected!");
+    return collect_gem(state, world_x, world_y, COLOURS[red_row]);
 }
 bool collect_yellow_gem(GameState& state, double world_x, double world_y) {
-    return collect_gem(state, world_x, world_y, GEM_TILES[3], state.has_yellow_gem, "Yellow gem collected!");
+    return collect_gem(state, world_x, world_y, COLOURS[yellow_row]);
 }
 
 bool check_heart_collision(GameState& state, double world_x, double world_y) {
@@ -83,9 +86,9 @@ bool check_heart_collision(GameState& state, double world_x, double world_y) {
 void check_pickups(GameState& state, double world_x, double world_y) {
     // Most frames touch nothing to take: one look at the four corners spares the ten checks.
     const auto takeable = [](char32_t tile) {
-        return std::find(KEY_TILES.begin(), KEY_TILES.end(), tile) != KEY_TILES.end() ||
-               std::find(GEM_TILES.begin(), GEM_TILES.end(), tile) != GEM_TILES.end() ||
-               COIN_TILES.find(tile) != std::u32string_view::npos || tile == HEART_TILE;
+        for (const Colour& colour : COLOURS)
+            if (tile == colour.key || tile == colour.gem) return true;
+        return COIN_ANIMATION.shows(tile) || tile == HEART_TILE;
     };
     bool any = false;
     for (const Point& corner : touch_corners(world_x, world_y)) {

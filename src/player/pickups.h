@@ -2,15 +2,10 @@
 // Keys, coins, gems and hearts, collected by touching them. Each check takes the frame's world
 // position and gives true when it collected something.
 
-#include <array>
-#include <string_view>
+#include "state/rules.h"  // the keys, gems and coins
 
 struct GameState;
 
-// The tiles a touch takes. Keys and gems by colour: blue, green, red, yellow.
-inline constexpr std::array<char32_t, 4> KEY_TILES{U'[', U'<', U'(', U'{'};
-inline constexpr std::array<char32_t, 4> GEM_TILES{U'V', U'B', U'N', U'M'};
-inline constexpr std::u32string_view COIN_TILES = U"cC";
 inline constexpr char32_t HEART_TILE = U's';
 
 bool collect_blue_key(GameState& state, double world_x, double world_y);

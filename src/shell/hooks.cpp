@@ -11,6 +11,7 @@
 #include "shell/startup.h"
 #include "state/game_state.h"
 #include "state/phases.h"
+#include "state/rules.h"
 #include "view/play_field.h"
 #include "view/screens.h"
 
@@ -92,12 +93,8 @@ void restart(GameState& state) {
     state.game_over_timer = 0;
     state.win_timer = 0;
     state.coins = 0;
-    for (bool GameState::*flag :
-         {&GameState::has_blue_key, &GameState::has_green_key, &GameState::has_red_key, &GameState::has_yellow_key,
-          &GameState::has_blue_gem, &GameState::has_green_gem, &GameState::has_red_gem, &GameState::has_yellow_gem,
-          &GameState::has_pink_player, &GameState::has_purple_player, &GameState::has_yellow_player,
-          &GameState::has_green_player})
-        state.*flag = false;
+    for (const Colour& colour : COLOURS)
+        state.*colour.has_key = state.*colour.has_gem = state.*colour.has_figure = false;
     const auto [start_x, start_y] = find_start_position(state);
     state.camera_x = start_x - state.character.x;
     state.camera_y = start_y - state.character.y;

@@ -10,10 +10,10 @@
 #include "shell/hooks.h"
 #include "shell/startup.h"
 #include "state/game_state.h"
+#include "state/rules.h"
 
 void UpdateClock::before_update(GameState& state) {
-    // The k-th timer call is due at k * 0.125 s, that is before update 7.5 k.
-    while (15 * (interval_calls_ + 1) <= 2 * frame_) {
+    while (interval_call_due(interval_calls_, frame_)) {
         ++interval_calls_;
         update_tile_animations(state);
     }

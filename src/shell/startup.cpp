@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "shell/hooks.h"
 #include "state/game_state.h"
+#include "state/rules.h"
 #include "view/screens.h"
 
 namespace {
@@ -147,8 +148,8 @@ std::optional<int> run_start_up_steps(GameState& state) {
 
     // 14. The tile animation.
     state.tick_counter_c = state.tick_counter_t = 0;
-    state.c_state = U'c';
-    state.t_state = U't';
+    state.c_state = COIN_ANIMATION.first;
+    state.t_state = TORCH_ANIMATION.first;
 
     state.fullscreen_set = false;
     return std::nullopt;

@@ -4,19 +4,14 @@
 #include <atomic>
 #include <cmath>
 
+#include "state/rules.h"
+
 namespace {
 
 int pedestal_slot(char32_t tile) {
-    for (std::size_t i = 0; i < PEDESTAL_TILES.size(); ++i)
-        if (PEDESTAL_TILES[i] == tile) return static_cast<int>(i);
+    for (std::size_t i = 0; i < COLOURS.size(); ++i)
+        if (COLOURS[i].pedestal == tile) return static_cast<int>(i);
     return -1;
-}
-
-bool is_coin(char32_t tile) {
-    return tile == U'c' || tile == U'C';
-}
-bool is_torch(char32_t tile) {
-    return tile == U't' || tile == U'T';
 }
 
 // Keeps a row-major list sorted when a cell is added after loading.
@@ -28,10 +23,9 @@ void insert_sorted(std::vector<CellPos>& cells, CellPos pos) {
 // What make_text_map indexes an ASCII tile as: 0 nothing, 1 coin, 2 torch, 3 + slot a pedestal.
 constexpr std::array<unsigned char, 128> INDEX_KIND = [] {
     std::array<unsigned char, 128> kinds{};
-    kinds['c'] = kinds['C'] = 1;
-    kinds['t'] = kinds['T'] = 2;
-    for (std::size_t i = 0; i < PEDESTAL_TILES.size(); ++i)
-        kinds[PEDESTAL_TILES[i]] = static_cast<unsigned char>(3 + i);
+    kinds[COIN_ANIMATION.first] = kinds[COIN_ANIMATION.second] = 1;
+    kinds[TORCH_ANIMATION.first] = kinds[TORCH_ANIMATION.second] = 2;
+    for (std::size_t i = 0; i < COLOURS.size(); ++i) kinds[COLOURS[i].pedestal] = static_cast<unsigned char>(3 + i);
     return kinds;
 }();
 }  // namespace
@@ -88,9 +82,9 @@ void set_cell(TextMap& map, long long row, long long col, char32_t tile) {
                             static_cast<std::size_t>(col / change_block)];
     }
     const CellPos pos{static_cast<int>(row), static_cast<int>(col)};
-    if (is_coin(tile))
+    if (COIN_ANIMATION.shows(tile))
         insert_sorted(map.coin_cells, pos);
-    else if (is_torch(tile))
+    else if (TORCH_ANIMATION.shows(tile))
         insert_sorted(map.torch_cells, pos);
     else if (int slot = pedestal_slot(tile); slot >= 0)
         insert_sorted(map.pedestal_cells[slot], pos);

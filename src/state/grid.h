@@ -50,9 +50,6 @@ private:
     std::uint64_t value_;
 };
 
-// The pedestal characters, in the order their labels are drawn.
-inline constexpr std::array<char32_t, 4> PEDESTAL_TILES{U'Q', U'W', U'Y', U'R'};
-
 struct TextMap {
     std::vector<std::u32string> rows;
     // Where the animated and pedestal tiles are, so that a flip or the label layer visits only
@@ -60,7 +57,7 @@ struct TextMap {
     // users check the cell before acting. Each list is in row-major order.
     std::vector<CellPos> coin_cells;
     std::vector<CellPos> torch_cells;
-    std::array<std::vector<CellPos>, 4> pedestal_cells;
+    std::array<std::vector<CellPos>, 4> pedestal_cells;  // by colour, as the rows of COLOURS (state/rules.h)
     GridIdentity identity;
     // Changes made through set_cell, per block of change_block x change_block cells, row-major,
     // made on the first change. The coin and torch flips are not counted: the view draws those

@@ -2,12 +2,15 @@
 // The game phase is never stored: it is read off the state each time it is needed.
 
 #include "state/game_state.h"
+#include "state/rules.h"
 
 inline bool in_title_phase(const GameState& state) {
     return !state.game_started;
 }
 inline bool all_figures_unlocked(const GameState& state) {
-    return state.has_pink_player && state.has_purple_player && state.has_yellow_player && state.has_green_player;
+    for (const Colour& colour : COLOURS)
+        if (!(state.*colour.has_figure)) return false;
+    return true;
 }
 inline bool health_is_gone(const GameState& state) {
     return state.current_health <= 0;

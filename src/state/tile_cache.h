@@ -2,6 +2,7 @@
 // The view's cache of the static tile layer: square chunks of the grid, each composed once into a
 // layer of the platform and copied every frame, composed again only when a cell of it changes.
 // Only the chunks near the view are kept, so the memory stays bounded whatever the level's size.
+// Only the view reads or writes it; the type sits here because GameState holds it.
 
 #include <cstdint>
 #include <vector>

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "state/game_state.h"
+#include "state/rules.h"
 
 namespace {
 
@@ -13,20 +14,17 @@ struct Slot {
 };
 
 // Fixed slots, 70 pixels apart: an item's icon never moves up when an earlier one is missing.
-const std::array<Slot, 12> INVENTORY{{
-    {&GameState::has_blue_key, "tiles/hud_key_blue.png"},
-    {&GameState::has_green_key, "tiles/hud_key_green.png"},
-    {&GameState::has_red_key, "tiles/hud_key_red.png"},
-    {&GameState::has_yellow_key, "tiles/hud_key_yellow.png"},
-    {&GameState::has_blue_gem, "tiles/gem_blue.png"},
-    {&GameState::has_green_gem, "tiles/gem_green.png"},
-    {&GameState::has_red_gem, "tiles/gem_red.png"},
-    {&GameState::has_yellow_gem, "tiles/gem_yellow.png"},
-    {&GameState::has_pink_player, "tiles/hud_player_pink.png"},
-    {&GameState::has_purple_player, "tiles/hud_player_purple.png"},
-    {&GameState::has_yellow_player, "tiles/hud_player_yellow.png"},
-    {&GameState::has_green_player, "tiles/hud_player_green.png"},
-}};
+// Keys, then gems, by colour; then the figures in their own order.
+const std::array<Slot, 12> INVENTORY = [] {
+    std::array<Slot, 12> slots{};
+    for (std::size_t i = 0; i < COLOURS.size(); ++i) {
+        const Colour& figure = COLOURS[FIGURE_ORDER[i]];
+        slots[i] = {COLOURS[i].has_key, COLOURS[i].key_picture};
+        slots[4 + i] = {COLOURS[i].has_gem, COLOURS[i].gem_picture};
+        slots[8 + i] = {figure.has_figure, figure.figure_picture};
+    }
+    return slots;
+}();
 
 constexpr std::array<const char*, 10> DIGITS{
     "tiles/hud_character_0.png", "tiles/hud_character_1.png", "tiles/hud_character_2.png", "tiles/hud_character_3.png",

@@ -6,9 +6,10 @@
 #include "level/enemies.h"
 #include "level/legend.h"
 #include "player/damage.h"
-#include "player/use_action.h"
 #include "state/game_state.h"
+#include "state/rules.h"
 #include "view/hud.h"
+#include "view/overlays.h"
 
 namespace {
 
@@ -33,10 +34,7 @@ Origin grid_origin(const GameState& state) {
 }
 
 // Coins and torches flip every few ticks: they stay out of the cached chunks and are drawn every
-// frame instead, so a flip composes nothing again.
-bool is_animated(char32_t tile) {
-    return tile == U'c' || tile == U'C' || tile == U't' || tile == U'T';
-}
+// frame instead, so a flip composes nothing again (is_animated_tile).
 
 // How far the tile pictures reach past their cells (an author's own art may be larger than a
 // cell), found once for the platform that draws them.
@@ -57,7 +55,7 @@ const TileCache& tile_reach(GameState& state) {
         if (!size) continue;
         const int cols = (std::max(size->width, tile_size) - 1) / tile_size;
         const int rows = (std::max(size->height, tile_size) - 1) / tile_size;
-        if (is_animated(entry.tile) && (cols > 0 || rows > 0)) cache.animated_oversized = true;
+        if (is_animated_tile(entry.tile) && (cols > 0 || rows > 0)) cache.animated_oversized = true;
         cache.reach_cols = std::max(cache.reach_cols, cols);
         cache.reach_rows = std::max(cache.reach_rows, rows);
     }
@@ -102,7 +100,7 @@ void draw_chunk_tiles(GameState& state, long long chunk_row, long long chunk_col
         const long long cols = std::min<long long>(static_cast<long long>(cells.size()), first_col + chunk_cells);
         for (long long col = std::max(0LL, first_col - reach.reach_cols); col < cols; ++col) {
             const char32_t tile = cells[static_cast<std::size_t>(col)];
-            if (is_animated(tile)) continue;
+            if (is_animated_tile(tile)) continue;
             if (const char* picture = tile_picture(tile))
                 platform::draw_picture(io(state), picture, x + cell_edge(static_cast<double>(col - first_col)),
                                        y + cell_edge(static_cast<double>(row - first_row)));
@@ -118,22 +116,22 @@ void draw_animated_tiles(GameState& state, const Origin& origin) {
     const std::pair<long long, long long> cols = visible_range(-origin.x, state.WIDTH, widest_row(map));
     const long long first_row = rows.first, last_row = rows.second;
     const long long first_col = cols.first, last_col = cols.second;
-    const auto draw_list = [&](const std::vector<CellPos>& cells, char32_t a, char32_t b) {
+    const auto draw_list = [&](const std::vector<CellPos>& cells, const Animation& animation) {
         for (long long row = first_row; row <= last_row; ++row) {
             const CellPos from{static_cast<int>(row), static_cast<int>(first_col)};
             for (auto it = std::lower_bound(cells.begin(), cells.end(), from);
                  it != cells.end() && it->row == row && it->col <= last_col; ++it) {
                 // Entries may be stale: only a cell that still holds this animation is drawn.
                 const char32_t tile = map.rows[static_cast<std::size_t>(it->row)][static_cast<std::size_t>(it->col)];
-                if (tile != a && tile != b) continue;
+                if (!animation.shows(tile)) continue;
                 if (const char* picture = tile_picture(tile))
                     platform::draw_picture(io(state), picture, origin.x + cell_edge(it->col),
                                            origin.y + cell_edge(it->row));
             }
         }
     };
-    draw_list(map.coin_cells, U'c', U'C');
-    draw_list(map.torch_cells, U't', U'T');
+    draw_list(map.coin_cells, COIN_ANIMATION);
+    draw_list(map.torch_cells, TORCH_ANIMATION);
 }
 
 // Far enough off screen to be invisible, near enough for any platform's own sums.

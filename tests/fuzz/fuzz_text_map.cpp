@@ -9,6 +9,7 @@
 
 #include "fuzz_check.h"
 #include "level/text_map.h"
+#include "state/rules.h"
 
 namespace {
 
@@ -110,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     check_index(map, map.coin_cells, U"cC", "coin");
     check_index(map, map.torch_cells, U"tT", "torch");
-    for (std::size_t slot = 0; slot < PEDESTAL_TILES.size(); ++slot)
-        check_index(map, map.pedestal_cells[slot], std::u32string_view(&PEDESTAL_TILES[slot], 1), "pedestal");
+    for (std::size_t row = 0; row < COLOURS.size(); ++row)
+        check_index(map, map.pedestal_cells[row], std::u32string_view(&COLOURS[row].pedestal, 1), "pedestal");
 
     // Written back out with one LF after each row, the grid reads in again unchanged.
     std::string written;

@@ -18,6 +18,7 @@
 #include "replay.h"
 #include "shell/hooks.h"
 #include "support/fixture.h"
+#include "state/rules.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(ShippedLevel, HasOneStartOneOfEachGemAndPedestalAndAKeyForEveryLock) {
 TEST_F(ShippedLevel, PedestalsStandTogetherOnOneFloor) {
     const auto found = cells_by_tile();
     std::vector<CellPos> pedestals;
-    for (char32_t tile : PEDESTAL_TILES) {
+    for (const char32_t tile : GEM_PEDESTALS) {
         ASSERT_TRUE(found.count(tile)) << name(tile);
         pedestals.push_back(found.at(tile).front());
     }

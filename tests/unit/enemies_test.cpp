@@ -150,31 +150,6 @@ TEST(EnemyPictures, ByTypeDirectionAndStep) {
     EXPECT_EQ(enemy_picture(e), nullptr);
 }
 
-TEST(EnemyPictures, DrawnWithinTheScreenBoundsOnly) {
-    fixture::Game game({" "});
-    game.place(640, 360);  // camera at (0, 0)
-    const std::vector<std::pair<double, bool>> cases{{1280, true}, {1281, false}, {-64, true}, {-65, false}};
-    for (const auto& [screen_x, drawn] : cases) {
-        Enemy e = make_enemy("fly", 0, 0, 1, 1);
-        e.x = screen_x;
-        e.y = 100;
-        game.state.enemies = {e};
-        game.io.draws.clear();
-        draw_enemies(game.state);
-        ASSERT_EQ(game.io.draws.size(), drawn ? 1u : 0u) << screen_x;
-        if (drawn) {
-            EXPECT_EQ(game.io.draws[0].x, screen_x - 32);
-        }
-    }
-    Enemy low = make_enemy("fly", 0, 0, 1, 1);
-    low.x = 100;
-    low.y = 721;
-    game.state.enemies = {low};
-    game.io.draws.clear();
-    draw_enemies(game.state);
-    EXPECT_TRUE(game.io.draws.empty());
-}
-
 TEST(EnemyContact, OneHitByTheEarlierEnemyOrABlockedLineForEach) {
     fixture::Game game({"   "});
     game.state.enemies = {make_enemy("unknown", 0, 0, 1, 1), make_enemy("bee", 0, 1, 2, 1)};

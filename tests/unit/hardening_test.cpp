@@ -12,6 +12,7 @@
 #include "shell/startup.h"
 #include "soak/state_invariants.h"
 #include "support/fixture.h"
+#include "view/overlays.h"
 
 namespace {
 

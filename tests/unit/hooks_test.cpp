@@ -28,6 +28,16 @@ TEST(Phases, EachOrderDecidesOnlyWhenBothEndsHold) {
     EXPECT_EQ(both(), std::pair(Phase::title, Phase::title));
 }
 
+TEST(Phases, WinningNeedsEachOfTheFourFigures) {
+    for (bool GameState::*figure : {&GameState::has_pink_player, &GameState::has_purple_player,
+                                    &GameState::has_yellow_player, &GameState::has_green_player}) {
+        fixture::Game game({" "});
+        unlock_all(game.state);
+        game.state.*figure = false;
+        EXPECT_EQ(current_phase(game.state, PhaseOrder::won_first), Phase::playing);
+    }
+}
+
 TEST(Update, EachPhaseCountsOnlyItsOwnTimer) {
     fixture::Game game({"  ", "  "});
     game.state.game_started = false;

@@ -179,6 +179,22 @@ TEST(Motion, ProbesTraceLocksAndPassableTiles) {
     EXPECT_EQ(game.lines(), std::vector<std::string>{"hello"});
 }
 
+// A side probe exactly on a cell's edge lies in the cell beyond it: the right probe touches a wall
+// at its left edge, the left probe passes a wall's right edge. A gap of one cell between walls.
+TEST(Motion, SideProbesOnACellEdgeBelongToTheCellBeyondIt) {
+    fixture::Game game({"x x"});
+    struct Case {
+        const char* what;
+        double x;
+        bool blocked;
+    };
+    for (const Case c : {Case{"right probe a hair before the right wall", 128 - 27 - 0.5, false},
+                         Case{"right probe on the right wall's left edge", 128 - 27, true},
+                         Case{"left probe on the left wall's right edge", 64 + 27, false},
+                         Case{"left probe a hair inside the left wall", 64 + 27 - 0.5, true}})
+        EXPECT_EQ(check_collision_horizontal(game.state, c.x, 32), c.blocked) << c.what;
+}
+
 TEST(Motion, FallPastTheLastRowLandsOnTheGridsLowerEdge) {
     fixture::Game game({"    ", "    ", "    "});
     game.place_in_cell(0, 1);

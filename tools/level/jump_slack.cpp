@@ -22,6 +22,7 @@
 
 #include "replay.h"
 #include "state/phases.h"
+#include "state/rules.h"
 
 namespace {
 
@@ -31,15 +32,12 @@ using replay::Timeline;
 
 // Everything of the state that can change what happens later, bar the walk-cycle picture.
 bool same_game(const GameState& a, const GameState& b) {
+    for (const Colour& colour : COLOURS)
+        for (bool GameState::*flag : {colour.has_key, colour.has_gem, colour.has_figure})
+            if (a.*flag != b.*flag) return false;
     return a.camera_x == b.camera_x && a.camera_y == b.camera_y && a.character_velocity_y == b.character_velocity_y &&
            a.on_ground == b.on_ground && a.current_health == b.current_health &&
-           a.invincibility_timer == b.invincibility_timer && a.coins == b.coins && a.has_blue_key == b.has_blue_key &&
-           a.has_green_key == b.has_green_key && a.has_red_key == b.has_red_key &&
-           a.has_yellow_key == b.has_yellow_key && a.has_blue_gem == b.has_blue_gem &&
-           a.has_green_gem == b.has_green_gem && a.has_red_gem == b.has_red_gem &&
-           a.has_yellow_gem == b.has_yellow_gem && a.has_pink_player == b.has_pink_player &&
-           a.has_purple_player == b.has_purple_player && a.has_yellow_player == b.has_yellow_player &&
-           a.has_green_player == b.has_green_player && a.text_map.rows == b.text_map.rows;
+           a.invincibility_timer == b.invincibility_timer && a.coins == b.coins && a.text_map.rows == b.text_map.rows;
 }
 
 struct UpRun {

@@ -9,6 +9,7 @@
 #include "level/tile_animation.h"
 #include "shell/hooks.h"
 #include "shell/startup.h"
+#include "state/rules.h"
 
 namespace replay {
 
@@ -74,8 +75,7 @@ void GameRun::run_frame(Held held) {
     io.held_up = held.up;
     io.held_left = held.left;
     io.held_right = held.right;
-    // The interval timer's k-th call is due at k * 0.125 s, that is at frame 7.5 k.
-    while (15 * (interval_calls_ + 1) <= 2 * frame_) {
+    while (interval_call_due(interval_calls_, frame_)) {
         ++interval_calls_;
         update_tile_animations(state);
     }

@@ -13,6 +13,7 @@
 
 #include "replay.h"
 #include "state/phases.h"
+#include "state/rules.h"
 
 namespace {
 
@@ -91,9 +92,14 @@ int main(int argc, char** argv) {
         case Phase::game_over: phase = "game over"; break;
         case Phase::playing: break;
     }
-    std::printf("end: %s after %ld frames (%.1f s); figures %d%d%d%d; gems %d%d%d%d; keys %d%d%d%d\n", phase,
-                run.frame(), static_cast<double>(run.frame()) / 60.0, s.has_pink_player, s.has_purple_player,
-                s.has_yellow_player, s.has_green_player, s.has_blue_gem, s.has_green_gem, s.has_yellow_gem,
-                s.has_red_gem, s.has_blue_key, s.has_green_key, s.has_yellow_key, s.has_red_key);
+    // Each list in the figures' order: pink, purple, yellow, green.
+    const auto flags = [&s](bool GameState::*Colour::*flag) {
+        std::string digits;
+        for (std::size_t row : FIGURE_ORDER) digits += s.*(COLOURS[row].*flag) ? '1' : '0';
+        return digits;
+    };
+    std::printf("end: %s after %ld frames (%.1f s); figures %s; gems %s; keys %s\n", phase, run.frame(),
+                static_cast<double>(run.frame()) / 60.0, flags(&Colour::has_figure).c_str(),
+                flags(&Colour::has_gem).c_str(), flags(&Colour::has_key).c_str());
     return 0;
 }

@@ -15,6 +15,7 @@
 #include "level/text_map.h"
 #include "level/utf8.h"
 #include "level_files.h"
+#include "state/rules.h"
 
 namespace level_tool {
 
@@ -27,26 +28,32 @@ std::vector<ExtraCheck>& extra_checks() {
     return all;
 }
 
+// A key and its lock, or a gem and its pedestal, as the checker names them.
 struct Pair {
     char32_t needs;  // the key or the gem
     char32_t opens;  // its lock or its pedestal
-    const char* needs_name;
-    const char* opens_name;
+    std::string needs_name;
+    std::string opens_name;
 };
-constexpr std::array<Pair, 4> KEYS{{
-    {U'[', U']', "blue key", "blue lock"},
-    {U'<', U'>', "green key", "green lock"},
-    {U'(', U')', "red key", "red lock"},
-    {U'{', U'}', "yellow key", "yellow lock"},
-}};
-constexpr std::array<Pair, 4> GEMS{{
-    {U'V', U'Q', "blue gem", "pedestal Q of the pink figure"},
-    {U'B', U'W', "green gem", "pedestal W of the purple figure"},
-    {U'M', U'Y', "yellow gem", "pedestal Y of the yellow figure"},
-    {U'N', U'R', "red gem", "pedestal R of the green figure"},
-}};
-constexpr CellPos LEVER{2, 8};
-constexpr std::array<CellPos, 2> LEVER_GATE{{{1, 12}, {2, 12}}};
+// Keys by colour; gems in the figures' order.
+const std::array<Pair, 4> KEYS = [] {
+    std::array<Pair, 4> pairs;
+    for (std::size_t i = 0; i < COLOURS.size(); ++i) {
+        const Colour& c = COLOURS[i];
+        pairs[i] = {c.key, c.lock, std::string(c.name) + " key", std::string(c.name) + " lock"};
+    }
+    return pairs;
+}();
+const std::array<Pair, 4> GEMS = [] {
+    std::array<Pair, 4> pairs;
+    for (std::size_t i = 0; i < FIGURE_ORDER.size(); ++i) {
+        const Colour& c = COLOURS[FIGURE_ORDER[i]];
+        std::string pedestal = "pedestal ";
+        append_utf8(pedestal, c.pedestal);
+        pairs[i] = {c.gem, c.pedestal, std::string(c.name) + " gem", pedestal + " of the " + c.figure + " figure"};
+    }
+    return pairs;
+}();
 
 bool is_known(char32_t cell) {
     return cell == U' ' || cell == U'S' || tile_picture(cell) != nullptr;
@@ -216,20 +223,22 @@ private:
     }
 
     void lever(const TextMap& map) {
-        for (char32_t tile : {U'o', U'O'})
+        for (char32_t tile : {LEVER_TILE, PULLED_LEVER_TILE})
             for (const CellPos cell : cells_of(map, tile)) {
-                if (cell != LEVER) {
+                if (cell != LEVER_CELL) {
                     map_finding(Severity::warning, cell,
-                                "a lever away from row 2, column 8 does nothing: only the lever there works");
+                                "a lever away from " + at(LEVER_CELL) + " does nothing: only the lever there works");
                     continue;
                 }
-                if (tile == U'O') continue;  // already pulled
+                if (tile == PULLED_LEVER_TILE) continue;  // already pulled
                 bool opens_something = false;
                 for (const CellPos gate : LEVER_GATE)
                     opens_something = opens_something || is_solid_tile(cell_at(map, gate.row, gate.col).value_or(U' '));
                 if (!opens_something)
                     map_finding(Severity::warning, cell,
-                                "the lever opens rows 1 and 2 of column 12, and there is no gate there");
+                                "the lever opens rows " + std::to_string(LEVER_GATE[0].row) + " and " +
+                                    std::to_string(LEVER_GATE[1].row) + " of column " +
+                                    std::to_string(LEVER_GATE[0].col) + ", and there is no gate there");
             }
     }
 
