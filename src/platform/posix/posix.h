@@ -15,9 +15,14 @@
 
 namespace platform::posix {
 
+// A size as a person reads it in a message: "64 MiB", "4 KiB", "100 bytes".
+std::string size_text(std::size_t bytes);
+
 // Opens 0, 1 and 2 on /dev/null where they are closed, so that no later file or connection takes
 // their place, and ignores SIGPIPE, so that a reader that goes away never ends the process.
 void guard_standard_streams();
+// Whether standard output was closed when guard_standard_streams() ran (it is /dev/null since).
+bool standard_output_was_closed();
 
 // Catches SIGTERM, SIGINT and SIGHUP from here on, from the process's first moment. The first
 // of them asks the game to end: `ask` (set by ask_on_ending_signal; e.g. a quit event for the
