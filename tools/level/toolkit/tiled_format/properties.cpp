@@ -81,8 +81,8 @@ bool grid_of(const LevelFiles& level, OutMap& out, std::vector<OutProperty>& pro
                 if (gid == 0 && cell != U' ') {
                     char code[16];
                     std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(cell));
-                    other_cells +=
-                        (other_cells.empty() ? "" : ";") + std::to_string(r) + "," + std::to_string(c) + "," + code;
+                    if (!other_cells.empty()) other_cells += ';';
+                    other_cells += std::to_string(r) + "," + std::to_string(c) + "," + code;
                 }
             }
             out.gids.push_back(gid);

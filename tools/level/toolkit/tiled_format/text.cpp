@@ -82,7 +82,9 @@ std::string run_lengths(const std::vector<std::string>& items) {
     for (std::size_t i = 0; i < items.size();) {
         std::size_t j = i;
         while (j < items.size() && items[j] == items[i]) ++j;
-        out += (out.empty() ? "" : ",") + items[i] + (j - i > 1 ? "*" + std::to_string(j - i) : "");
+        if (!out.empty()) out += ',';
+        out += items[i];
+        if (j - i > 1) out += '*' + std::to_string(j - i);
         i = j;
     }
     return out;
