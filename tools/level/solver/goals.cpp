@@ -17,7 +17,7 @@ std::string Goal::name() const {
     int colour = 0;
     if (kind == Kind::lever) return "the lever";
     classify(tile, k, colour);
-    const std::string c = COLOUR_NAMES[colour];
+    const std::string c = COLOURS[static_cast<std::size_t>(colour)].name;
     switch (kind) {
         case Kind::key: return "the " + c + " key";
         case Kind::door: return "the " + c + " door";

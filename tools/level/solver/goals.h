@@ -3,6 +3,8 @@
 // and kind of a goal tile, and the tiles that play alike.
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -12,18 +14,22 @@
 #include "player/use_action.h"
 #include "solver.h"
 #include "state/game_state.h"
+#include "state/rules.h"
 
 namespace solver {
 
-// The twelve inventory flags, in a fixed order: keys, gems, figures (each blue, green, red, yellow;
-// a figure is what serving that colour's gem unlocks).
-inline constexpr bool GameState::*FLAGS[12] = {
-    &GameState::has_blue_key,      &GameState::has_green_key,    &GameState::has_red_key,
-    &GameState::has_yellow_key,    &GameState::has_blue_gem,     &GameState::has_green_gem,
-    &GameState::has_red_gem,       &GameState::has_yellow_gem,   &GameState::has_pink_player,
-    &GameState::has_purple_player, &GameState::has_green_player, &GameState::has_yellow_player,
-};
+// The twelve inventory flags, in a fixed order: keys, gems, figures, each in the rules table's
+// colour order (a figure is what serving that colour's gem unlocks).
 inline constexpr int KEY_FLAG = 0, GEM_FLAG = 4, FIGURE_FLAG = 8;
+inline constexpr std::array<bool GameState::*, 12> FLAGS = [] {
+    std::array<bool GameState::*, 12> flags{};
+    for (std::size_t row = 0; row < COLOURS.size(); ++row) {
+        flags[KEY_FLAG + row] = COLOURS[row].has_key;
+        flags[GEM_FLAG + row] = COLOURS[row].has_gem;
+        flags[FIGURE_FLAG + row] = COLOURS[row].has_figure;
+    }
+    return flags;
+}();
 
 inline std::uint16_t flags_of(const GameState& state) {
     std::uint16_t bits = 0;
@@ -34,8 +40,6 @@ inline std::uint16_t flags_of(const GameState& state) {
 inline void set_flags(GameState& state, std::uint16_t bits) {
     for (int i = 0; i < 12; ++i) state.*FLAGS[i] = (bits >> i) & 1u;
 }
-
-inline constexpr const char* COLOUR_NAMES[4] = {"blue", "green", "red", "yellow"};
 
 // The colour (0 blue, 1 green, 2 red, 3 yellow) a goal tile belongs to and what kind it is.
 inline bool classify(char32_t tile, Goal::Kind& kind, int& colour) {

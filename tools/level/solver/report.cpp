@@ -22,9 +22,9 @@ std::string describe_unreached(const Result& result, const Goal& goal) {
         });
     };
     if (coloured && goal.kind == Goal::Kind::door && !taken(Goal::Kind::key))
-        return text + " was never opened: no " + COLOUR_NAMES[colour] + " key was taken";
+        return text + " was never opened: no " + COLOURS[static_cast<std::size_t>(colour)].name + " key was taken";
     if (coloured && goal.kind == Goal::Kind::pedestal && !taken(Goal::Kind::gem))
-        return text + " was never served: no " + COLOUR_NAMES[colour] + " gem was taken";
+        return text + " was never served: no " + COLOURS[static_cast<std::size_t>(colour)].name + " gem was taken";
     // Its cell cleared by the door beneath it or by the lever, in a run that did that first.
     if (goal.cleared_by >= 0 && goal.cleared_by < static_cast<int>(result.goals.size()) &&
         result.goals[static_cast<std::size_t>(goal.cleared_by)].reached) {
@@ -37,9 +37,9 @@ std::string describe_unreached(const Result& result, const Goal& goal) {
     if (goal.came_to) {
         switch (goal.kind) {
             case Goal::Kind::door:
-                return text + " was reached, but never with the " + COLOUR_NAMES[colour] + " key";
+                return text + " was reached, but never with the " + COLOURS[static_cast<std::size_t>(colour)].name + " key";
             case Goal::Kind::pedestal:
-                return text + " was reached, but never with the " + COLOUR_NAMES[colour] + " gem";
+                return text + " was reached, but never with the " + COLOURS[static_cast<std::size_t>(colour)].name + " gem";
             case Goal::Kind::lever: return text + " was reached but never pulled";
             case Goal::Kind::key:
             case Goal::Kind::gem: break;  // touching one takes it

@@ -175,7 +175,7 @@ void Search::explore(bool complete, Clock::time_point started, Result& result) {
                     run_.io.held_left = move.left;
                     run_.io.held_right = move.right;
                     // The interval timer of the frame loop, as a replay plays it.
-                    while (15 * (interval_calls + 1) <= 2 * frame) {
+                    while (interval_call_due(interval_calls, frame)) {
                         ++interval_calls;
                         update_tile_animations(s_);
                     }

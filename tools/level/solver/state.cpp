@@ -105,7 +105,7 @@ void Search::take(Node& node) const {
     node.coins = static_cast<std::int16_t>(std::min(s_.coins, 30000));
     node.tick_c = static_cast<std::int16_t>(s_.tick_counter_c);
     node.tick_t = static_cast<std::int16_t>(s_.tick_counter_t);
-    node.pictures = static_cast<std::uint8_t>((s_.c_state == U'C') | (s_.t_state == U'T') << 1);
+    node.pictures = static_cast<std::uint8_t>((s_.c_state == COIN_ANIMATION.second) | (s_.t_state == TORCH_ANIMATION.second) << 1);
     node.image = static_cast<std::uint8_t>(std::find(pictures_.begin(), pictures_.end(), s_.character.image) -
                                            pictures_.begin());
 }
@@ -121,8 +121,8 @@ void Search::restore(const Node& node) {
     s_.coins = node.coins;
     s_.tick_counter_c = node.tick_c;
     s_.tick_counter_t = node.tick_t;
-    s_.c_state = (node.pictures & 1) ? U'C' : U'c';
-    s_.t_state = (node.pictures & 2) ? U'T' : U't';
+    s_.c_state = (node.pictures & 1) ? COIN_ANIMATION.second : COIN_ANIMATION.first;
+    s_.t_state = (node.pictures & 2) ? TORCH_ANIMATION.second : TORCH_ANIMATION.first;
     if (node.image < pictures_.size()) s_.character.image = pictures_[node.image];
     if (node.change != current_change_) {
         for (const auto& [pos, tile] : changes_[current_change_].cells)
