@@ -11,6 +11,7 @@ import http.server
 import os
 import shutil
 import socketserver
+import sys
 import tempfile
 import threading
 import time
@@ -20,28 +21,12 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.keys import Keys
 
+# The checks and waits of the desktop game's end-to-end harness, so that both suites fail alike.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), os.pardir, "e2e"))
+from harness import Failure, check, wait_until  # noqa: E402,F401
+
 CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
-
-
-class Failure(Exception):
-    """A check that did not hold; the message says what was seen."""
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_until(what, probe, timeout, interval=0.05):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = probe()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise Failure(f"timed out after {timeout:g} s waiting for {what}")
-        time.sleep(interval)
 
 
 class _QuietHandler(http.server.SimpleHTTPRequestHandler):
