@@ -197,23 +197,15 @@ int record(GameState& state, const fs::path& path) {
     const std::string shown = stream ? std::string("standard output") : path.string();
     // The level's own files never take a recording, whatever they hold.
     const std::string folder = state.level_folder.empty() ? platform::application_folder(io(state)) : state.level_folder;
-    if (!recorder.open(path, reason, {folder + "/" + MAP_FILE, folder + "/" + ENEMY_FILE})) {
-        platform::say_error(io(state), "Cannot record to " + (path.empty() ? std::string("''") : path.string()) + ": " + reason);
-        return 2;
-    }
-    // What goes wrong with the recording is said on standard error: standard output may be the
-    // recording itself, or the stream that broke.
-    recorder.on_write_failure = [&state, shown](const std::string& why) {
-        platform::say_error(io(state), "Recording to " + shown + " stopped: " + why +
-                                           "; the game goes on, and the frames recorded so far are kept");
-    };
     // Once, whoever comes first: the game at the loop's end, or the last words on the way out.
     std::once_flag finished;
     int status = 0;
     const auto finish = [&state, &recorder, &finished, &status, shown, stream] {
         std::call_once(finished, [&] {
             std::string why;
-            if (!recorder.finish(why)) {
+            const bool whole = recorder.finish(why);
+            if (!recorder.began()) return;  // ended before the recording could begin: nothing to say
+            if (!whole) {
                 platform::say_error(io(state), "Recording to " + shown + " is not whole: " + why);
                 status = 1;
                 return;
@@ -230,6 +222,18 @@ int record(GameState& state, const fs::path& path) {
     // without ending the loop; a signal during start-up ends it at once. Either way the recording
     // is made whole first.
     platform::set_last_words(io(state), [&finish] { finish(); });
+    // Set before the file is opened: a signal as it opens waits for it, then makes it whole.
+    if (!recorder.open(path, reason, {folder + "/" + MAP_FILE, folder + "/" + ENEMY_FILE})) {
+        platform::set_last_words(io(state), nullptr);
+        platform::say_error(io(state), "Cannot record to " + (path.empty() ? std::string("''") : path.string()) + ": " + reason);
+        return 2;
+    }
+    // What goes wrong with the recording is said on standard error: standard output may be the
+    // recording itself, or the stream that broke.
+    recorder.on_write_failure = [&state, shown](const std::string& why) {
+        platform::say_error(io(state), "Recording to " + shown + " stopped: " + why +
+                                           "; the game goes on, and the frames recorded so far are kept");
+    };
     if (const std::optional<int> failed = start_up(state)) {
         platform::set_last_words(io(state), nullptr);
         recorder.abandon();

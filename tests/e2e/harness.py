@@ -321,11 +321,25 @@ class Display:
         self.run("xdotool", "keyup", key)
 
     def windows(self):
-        """The ids of the game's mapped windows."""
+        """The ids of the mapped windows of the games this process started. Only our own count: on a
+        machine where many tests run side by side, a window of another test's game, or one a game
+        that has ended leaves until the server notices, says nothing about this case."""
         result = subprocess.run([tool("xdotool"), "search", "--onlyvisible", "--name", f"^{GAME_TITLE}$"],
                                 env=self.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, timeout=10)
-        return result.stdout.decode().split()
+        return [window for window in result.stdout.decode().split() if self._ours(window)]
+
+    def _ours(self, window):
+        owner = subprocess.run([tool("xdotool"), "getwindowpid", window], env=self.env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=10).stdout.decode().strip()
+        if not owner.isdigit():
+            return True  # a window that names no process is taken as ours
+        try:
+            with open(f"/proc/{owner}/stat") as stat:
+                parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+        except (OSError, ValueError, IndexError):
+            return False  # its process has ended
+        return parent == os.getpid()
 
     def geometry(self, window):
         values = dict(line.split("=", 1) for line in

@@ -299,6 +299,10 @@ bool is_own_recording(const fs::path& path, std::string& reason) {
 
 bool Recorder::open(const fs::path& path, std::string& error, const std::vector<std::string>& keep) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    if (ended_) {
+        error = "the game is ending";
+        return false;
+    }
     if (path == STANDARD_OUTPUT) {
         // A stream taken as it comes: its lines go out in order with the game's own lines, and
         // there is nothing to rename at the end.
@@ -316,11 +320,12 @@ bool Recorder::open(const fs::path& path, std::string& error, const std::vector<
         if (!out_.open(path.string(), error, keep, true)) return false;
     }
     open_ = true;
+    began_ = true;
     write(recording_header() + "\n", 0);
     if (failed_) {
         out_.finish(error);
         out_.abandon();
-        open_ = false;
+        open_ = began_ = false;
         return false;
     }
     return true;
@@ -344,6 +349,11 @@ void Recorder::abandon() {
 bool Recorder::is_open() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return open_;
+}
+
+bool Recorder::began() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return began_;
 }
 
 long Recorder::frames() const {
@@ -404,6 +414,7 @@ void Recorder::frame(Held held) {
 
 bool Recorder::finish(std::string& error) {
     const std::lock_guard<std::mutex> lock(mutex_);
+    ended_ = true;
     if (!open_) return true;
     flush_span();
     // After a failed write the file ends where the failure left it, and plays as cut short.

@@ -116,8 +116,11 @@ public:
     void click();
     void frame(Held held);
     // Writes the last span and the end line and puts the recording in place; false with the
-    // reason when it could not be. Once finished, further calls do nothing.
+    // reason when it could not be. Once finished, further calls do nothing, and a finish that
+    // comes before open() (the game ending as it starts) leaves open() nothing to begin.
     bool finish(std::string& error);
+    // Whether open() succeeded: only a begun recording is announced as made.
+    bool began() const;
     // Removes the temporary file, leaving the path as it was (start-up failed).
     void abandon();
     bool is_open() const;
@@ -136,6 +139,8 @@ private:
     mutable std::mutex mutex_;
     platform::posix::Output out_;
     bool open_ = false;
+    bool began_ = false;
+    bool ended_ = false;
     std::uint64_t whole_bytes_ = 0;  // the bytes of the whole lines written
     long frames_written_ = 0;
     Held span_held_;
