@@ -216,12 +216,11 @@ int record(GameState& state, const fs::path& path) {
             else
                 say(state, done);
         });
-        return status;
     };
     // A display that goes away, or a signal the frame loop cannot answer, ends the process
     // without ending the loop; a signal during start-up ends it at once. Either way the recording
     // is made whole first.
-    platform::set_last_words(io(state), [&finish] { finish(); });
+    platform::set_last_words(io(state), finish);
     // Set before the file is opened: a signal as it opens waits for it, then makes it whole.
     if (!recorder.open(path, reason, {folder + "/" + MAP_FILE, folder + "/" + ENEMY_FILE})) {
         platform::set_last_words(io(state), nullptr);

@@ -33,9 +33,6 @@ Origin grid_origin(const GameState& state) {
     return {std::floor(-state.camera_x), std::floor(-state.camera_y)};
 }
 
-// Coins and torches flip every few ticks: they stay out of the cached chunks and are drawn every
-// frame instead, so a flip composes nothing again (is_animated_tile).
-
 // How far the tile pictures reach past their cells (an author's own art may be larger than a
 // cell), found once for the platform that draws them.
 const TileCache& tile_reach(GameState& state) {
@@ -100,6 +97,8 @@ void draw_chunk_tiles(GameState& state, long long chunk_row, long long chunk_col
         const long long cols = std::min<long long>(static_cast<long long>(cells.size()), first_col + chunk_cells);
         for (long long col = std::max(0LL, first_col - reach.reach_cols); col < cols; ++col) {
             const char32_t tile = cells[static_cast<std::size_t>(col)];
+            // Coins and torches flip every few ticks: they stay out of the cached chunks and are
+            // drawn every frame instead, so a flip composes nothing again.
             if (is_animated_tile(tile)) continue;
             if (const char* picture = tile_picture(tile))
                 platform::draw_picture(io(state), picture, x + cell_edge(static_cast<double>(col - first_col)),

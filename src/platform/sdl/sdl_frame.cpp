@@ -314,8 +314,7 @@ void show_frame(Platform& p) {
     // and shows fewer pictures (updating all the same); on an idle machine every one is shown.
     const std::uint64_t wait_from = SDL_GetPerformanceCounter();
     p.handover.wait();
-    p.waited_seconds = static_cast<double>(SDL_GetPerformanceCounter() - wait_from) /
-                       static_cast<double>(SDL_GetPerformanceFrequency());
+    p.waited_seconds = seconds_since(wait_from);
     // What the server took for the last picture: its own processor time since then, where it can
     // be read (its work on a move goes on after it has answered), else how long the handover took.
     const double handed = p.handover.take_seconds();

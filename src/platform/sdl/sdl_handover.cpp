@@ -11,14 +11,6 @@
 
 namespace platform::sdl {
 
-namespace {
-
-double seconds_since(std::uint64_t ticks) {
-    return static_cast<double>(SDL_GetPerformanceCounter() - ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
-}
-
-}  // namespace
-
 struct Handover::State {
     std::mutex mutex;
     std::condition_variable changed;

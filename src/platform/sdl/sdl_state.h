@@ -214,6 +214,11 @@ struct RenderedText {
 
 // The largest file of each kind the platform reads, and the largest picture it decodes: a
 // picture is refused by its header before decoding, so a small file cannot claim gigabytes.
+// Seconds from a reading of SDL's performance counter until now.
+inline double seconds_since(std::uint64_t ticks) {
+    return static_cast<double>(SDL_GetPerformanceCounter() - ticks) / static_cast<double>(SDL_GetPerformanceFrequency());
+}
+
 inline constexpr std::size_t PICTURE_FILE_LIMIT = std::size_t{32} << 20;
 inline constexpr int PICTURE_SIDE_LIMIT = 8192;
 inline constexpr std::int64_t PICTURE_PIXEL_LIMIT = std::int64_t{4096} * 4096;
