@@ -101,6 +101,23 @@ bool read_base64(std::string_view text, TiledMap& map, std::string& error) {
     return true;
 }
 
+bool check_layout(const std::string& name, std::string_view orientation, std::string_view tile_width,
+                  std::string_view tile_height, bool infinite, std::string& error) {
+    if (orientation != "orthogonal") {
+        error = name + " is not an orthogonal map";
+        return false;
+    }
+    if (tile_width != "64" || tile_height != "64") {
+        error = name + " has tiles of " + encode(tile_width) + "x" + encode(tile_height) + " pixels; the game's are 64x64";
+        return false;
+    }
+    if (infinite) {
+        error = name + " is an infinite map: untick Infinite in the map's properties";
+        return false;
+    }
+    return true;
+}
+
 bool check_size(TiledMap& map, std::optional<std::uint64_t> width, std::optional<std::uint64_t> height,
                 std::string_view width_text, std::string_view height_text, std::string& error) {
     if (!width || !height || *width < 1 || *height < 1 || *width > CELL_LIMIT || *height > CELL_LIMIT / *width) {

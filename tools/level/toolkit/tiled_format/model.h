@@ -72,6 +72,9 @@ bool read_csv(std::string_view text, TiledMap& map, std::string& error);
 bool read_base64(std::string_view text, TiledMap& map, std::string& error);
 bool check_size(TiledMap& map, std::optional<std::uint64_t> width, std::optional<std::uint64_t> height,
                 std::string_view width_text, std::string_view height_text, std::string& error);
+// What both forms must say of the map as a whole: orthogonal, tiles of 64x64, not infinite.
+bool check_layout(const std::string& name, std::string_view orientation, std::string_view tile_width,
+                  std::string_view tile_height, bool infinite, std::string& error);
 
 // --- The grid and the properties that keep what it cannot hold (properties.cpp) ------------------
 

@@ -247,19 +247,9 @@ bool read_tmj(std::string_view bytes, const std::string& name, const TilesetRead
         error = name + " is not a Tiled map: its type is '" + encode(json_text(map, "type")) + "', not 'map'";
         return false;
     }
-    if (json_text(map, "orientation", "orthogonal") != "orthogonal") {
-        error = name + " is not an orthogonal map";
+    if (!check_layout(name, json_text(map, "orientation", "orthogonal"), json_text(map, "tilewidth"),
+                      json_text(map, "tileheight"), json_text(map, "infinite", "false") != "false", error))
         return false;
-    }
-    if (json_text(map, "tilewidth") != "64" || json_text(map, "tileheight") != "64") {
-        error = name + " has tiles of " + encode(json_text(map, "tilewidth")) + "x" +
-                encode(json_text(map, "tileheight")) + " pixels; the game's are 64x64";
-        return false;
-    }
-    if (json_text(map, "infinite", "false") != "false") {
-        error = name + " is an infinite map: untick Infinite in the map's properties";
-        return false;
-    }
     if (!check_size(out, json_whole(map, "width", std::nullopt), json_whole(map, "height", std::nullopt),
                     json_shown(map, "width"), json_shown(map, "height"), error))
         return false;

@@ -129,19 +129,9 @@ bool read_tmx(std::string_view bytes, const std::string& name, const TilesetRead
         error = name + " is not a Tiled map: its root element is <" + encode(map ? map->Name() : "") + ">, not <map>";
         return false;
     }
-    if (attribute(map, "orientation", "orthogonal") != "orthogonal") {
-        error = name + " is not an orthogonal map";
+    if (!check_layout(name, attribute(map, "orientation", "orthogonal"), attribute(map, "tilewidth"),
+                      attribute(map, "tileheight"), attribute(map, "infinite", "0") != "0", error))
         return false;
-    }
-    if (attribute(map, "tilewidth") != "64" || attribute(map, "tileheight") != "64") {
-        error = name + " has tiles of " + encode(attribute(map, "tilewidth")) + "x" +
-                encode(attribute(map, "tileheight")) + " pixels; the game's are 64x64";
-        return false;
-    }
-    if (attribute(map, "infinite", "0") != "0") {
-        error = name + " is an infinite map: untick Infinite in the map's properties";
-        return false;
-    }
     if (!check_size(out, whole_number(attribute(map, "width")), whole_number(attribute(map, "height")),
                     encode(attribute(map, "width")), encode(attribute(map, "height")), error))
         return false;
